@@ -1,0 +1,58 @@
+#pragma once
+// The serial port component: one port, opened and closed by the window,
+// delivering a notification on the user-interface thread whenever bytes
+// arrive. A thin layer over QSerialPort that adds the fixed settings, the
+// link's error messages with the OS error number, a bounded write, and a
+// quiet close when the device disappears.
+
+#include <QObject>
+#include <QString>
+#include <string>
+
+class QSerialPort;
+
+class TComPort : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit TComPort(QObject* parent = nullptr);
+  ~TComPort() override;
+
+  void SetPort(const QString& portName) { portName_ = portName; }
+  QString Port() const { return portName_; }
+
+  // Opens the port with the fixed settings; does nothing if already open.
+  // Throws EComPort and leaves the port closed on failure.
+  void Open();
+  // Discards what is queued and releases the port; does nothing if closed.
+  // Throws EComPort if discarding failed (the port is released all the same).
+  void Close();
+  bool Connected() const;
+
+  // Bytes waiting to be read.
+  qint64 InputCount() const;
+  // Copies up to `count` waiting bytes into `buffer` and returns at once.
+  qint64 Read(char* buffer, qint64 count);
+  // Writes `text` and waits until it has gone out, at most 100 ms per byte
+  // plus 1000 ms. Throws EComPort on failure or time-out, and when closed.
+  qint64 WriteStr(const std::string& text);
+
+ signals:
+  // Bytes have arrived; `count` of them are waiting (at least 1).
+  void RxChar(int count);
+  // The port was closed, by Close() or because the device went away.
+  void Closed();
+  // The device went away while open; the port has been closed quietly.
+  void DeviceLost();
+
+ private:
+  void ApplyLineSettings();
+  void HandleReadyRead();
+  void HandleError(int error);
+  void CloseLostDevice();
+
+  QString portName_;
+  QSerialPort* port_;
+  int lastOsError_ = 0;
+  bool lostDeviceCloseQueued_ = false;
+};
