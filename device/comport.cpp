@@ -4,6 +4,7 @@
 #include "port_settings.h"
 
 #include <QDeadlineTimer>
+#include <QScopeGuard>
 #include <QSerialPort>
 #include <QTimer>
 
@@ -15,17 +16,28 @@
 
 namespace {
 
-// QSerialPort keeps no OS error number, so the number for a failed open is
-// found again with system calls of our own, in the order the open would fail.
-int OpenErrorCode(const QString& path, QSerialPort::SerialPortError error) {
+// QSerialPort keeps no OS error number. errno right after a failed open is
+// that of the failing system call, except where QSerialPort refused before
+// calling the system: a missing device (found again with stat) and a lock
+// file held by another opener.
+int OpenErrorCode(const QString& path, QSerialPort::SerialPortError error, int errnoAfterOpen) {
   const QByteArray file = path.toLocal8Bit();
   struct stat info {};
   if (::stat(file.constData(), &info) != 0) return errno;
-  if (::access(file.constData(), R_OK | W_OK) != 0) return errno;
-  if (!S_ISCHR(info.st_mode)) return ENOTTY;
-  if (error == QSerialPort::PermissionError) return EBUSY;  // locked by another opener
-  return EIO;
+  if (error == QSerialPort::PermissionError)
+    return ::access(file.constData(), R_OK | W_OK) != 0 ? errno : EBUSY;
+  return errnoAfterOpen != 0 ? errnoAfterOpen : EIO;
 }
+
+// The error number of a line that failed a transfer: a hung-up line (the
+// device gone) fails every request with its own number, usually EIO.
+int LineErrorCode(int fd, int fallback) {
+  int queued = 0;
+  return fd >= 0 && ::ioctl(fd, TIOCOUTQ, &queued) != 0 ? errno : fallback;
+}
+
+// Errors of a line whose device has gone away.
+bool IsDeviceGone(int error) { return error == EIO || error == ENXIO || error == ENODEV; }
 
 // Holds DTR and RTS off. A device without modem lines (a pseudo-terminal)
 // has nothing to switch, which is not an error.
@@ -61,8 +73,11 @@ void TComPort::Open() {
   if (Connected()) return;
   const QString path = DevicePathForPort(portName_);
   port_->setPortName(path);
-  if (!port_->open(QIODevice::ReadWrite))
-    throw EComPort(ComPortMessages::kOpenFailed, OpenErrorCode(path, port_->error()));
+  errno = 0;
+  if (!port_->open(QIODevice::ReadWrite)) {
+    const int errnoAfterOpen = errno;
+    throw EComPort(ComPortMessages::kOpenFailed, OpenErrorCode(path, port_->error(), errnoAfterOpen));
+  }
   lostDeviceCloseQueued_ = false;
   try {
     ApplyLineSettings();
@@ -72,8 +87,10 @@ void TComPort::Open() {
   }
 }
 
-// The kernel's queues have fixed sizes and reads never block on a
-// non-blocking descriptor, so queue sizes and read time-outs need no step.
+// The kernel's queues have fixed sizes, so they need no step; QSerialPort
+// opens the descriptor non-blocking with VMIN and VTIME 0, which gives reads
+// that return at once. DTR and RTS go off last: setting a speed on a line
+// left at speed zero raises both again.
 void TComPort::ApplyLineSettings() {
   errno = 0;
   const bool applied = port_->setBaudRate(PortSettings::kBaudRate) &&
@@ -91,7 +108,9 @@ void TComPort::Close() {
   const int purgeError = ::tcflush(port_->handle(), TCIOFLUSH) == 0 ? 0 : errno;
   port_->close();
   emit Closed();
-  if (purgeError != 0) throw EComPort(ComPortMessages::kPurgeFailed, purgeError);
+  // A device that has gone away cannot be purged; its link closes quietly.
+  if (purgeError != 0 && !IsDeviceGone(purgeError))
+    throw EComPort(ComPortMessages::kPurgeFailed, purgeError);
 }
 
 qint64 TComPort::InputCount() const { return Connected() ? port_->bytesAvailable() : 0; }
@@ -106,28 +125,41 @@ qint64 TComPort::WriteStr(const std::string& text) {
   const auto size = static_cast<qint64>(text.size());
   QDeadlineTimer deadline(PortSettings::kWriteTimeoutPerByteMs * size +
                           PortSettings::kWriteTimeoutConstantMs);
-  lastOsError_ = 0;
+  // QSerialPort reads while it waits and would announce arrivals from inside
+  // this call; the window's handlers must not run inside one another.
+  holdingNotifications_ = true;
+  const auto releaseNotifications = qScopeGuard([this] { ReleaseNotifications(); });
+  port_->clearError();
   if (port_->write(text.data(), size) != size)
-    throw EComPort(ComPortMessages::kWriteFailed, lastOsError_ != 0 ? lastOsError_ : EIO);
-  while (Connected() && port_->bytesToWrite() > 0) {
-    if (deadline.hasExpired() || !port_->waitForBytesWritten(int(deadline.remainingTime()))) {
-      const int code = lastOsError_ != 0 ? lastOsError_ : ETIMEDOUT;
-      if (Connected()) port_->clear(QSerialPort::Output);  // a late LED command would mislead
-      throw EComPort(ComPortMessages::kWriteFailed, code);
+    throw EComPort(ComPortMessages::kWriteFailed, LineErrorCode(port_->handle(), EIO));
+  while (port_->bytesToWrite() > 0) {
+    if (port_->waitForBytesWritten(int(deadline.remainingTime()))) continue;
+    if (port_->error() == QSerialPort::TimeoutError) {
+      port_->clear(QSerialPort::Output);  // a late LED command would mislead
+      throw EComPort(ComPortMessages::kWriteFailed, ETIMEDOUT);
     }
+    throw EComPort(ComPortMessages::kWriteFailed, LineErrorCode(port_->handle(), EIO));
   }
-  if (!Connected()) throw EComPort(ComPortMessages::kWriteFailed, lastOsError_ ? lastOsError_ : EIO);
   return size;
 }
 
 void TComPort::HandleReadyRead() {
-  const qint64 waiting = port_->bytesAvailable();
+  if (holdingNotifications_) {
+    notificationHeld_ = true;
+    return;
+  }
+  const qint64 waiting = InputCount();
   if (waiting > 0) emit RxChar(static_cast<int>(qMin<qint64>(waiting, INT_MAX)));
 }
 
+void TComPort::ReleaseNotifications() {
+  holdingNotifications_ = false;
+  if (!notificationHeld_) return;
+  notificationHeld_ = false;
+  QMetaObject::invokeMethod(this, &TComPort::HandleReadyRead, Qt::QueuedConnection);
+}
+
 void TComPort::HandleError(int error) {
-  if (error == QSerialPort::NoError) return;
-  lastOsError_ = errno;  // QSerialPort has just read it to make its message
   const bool deviceGone = error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
   if (!deviceGone || lostDeviceCloseQueued_ || !Connected()) return;
   // Qt 6.4 keeps a hung-up port open and repeats the error on every pass of
@@ -142,7 +174,7 @@ void TComPort::CloseLostDevice() {
   try {
     Close();
   } catch (const EComPort&) {
-    // Purging a vanished device may fail; it is released all the same.
+    // Released all the same; the device's absence is reported by DeviceLost.
   }
   emit DeviceLost();
 }

@@ -35,6 +35,7 @@ class TComPort : public QObject {
   qint64 Read(char* buffer, qint64 count);
   // Writes `text` and waits until it has gone out, at most 100 ms per byte
   // plus 1000 ms. Throws EComPort on failure or time-out, and when closed.
+  // Arrivals meanwhile are announced by RxChar after it has returned.
   qint64 WriteStr(const std::string& text);
 
  signals:
@@ -48,11 +49,13 @@ class TComPort : public QObject {
  private:
   void ApplyLineSettings();
   void HandleReadyRead();
+  void ReleaseNotifications();
   void HandleError(int error);
   void CloseLostDevice();
 
   QString portName_;
   QSerialPort* port_;
-  int lastOsError_ = 0;
   bool lostDeviceCloseQueued_ = false;
+  bool holdingNotifications_ = false;  // while a write waits
+  bool notificationHeld_ = false;      // bytes arrived meanwhile
 };

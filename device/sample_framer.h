@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 
 class TSampleFramer {
  public:
@@ -14,18 +13,22 @@ class TSampleFramer {
   template <class OnSample>
   void Feed(const std::uint8_t* data, std::size_t size, OnSample&& onSample) {
     std::size_t next = 0;
-    if (pending_ && size > 0) {
-      onSample(*pending_, data[0]);
-      pending_.reset();
+    if (hasPending_ && size > 0) {
+      hasPending_ = false;
+      onSample(pending_, data[0]);
       next = 1;
     }
     for (; next + 1 < size; next += 2) onSample(data[next], data[next + 1]);
-    if (next < size) pending_ = data[next];
+    if (next < size) {
+      pending_ = data[next];
+      hasPending_ = true;
+    }
   }
 
-  bool HasPendingByte() const { return pending_.has_value(); }
-  void Reset() { pending_.reset(); }
+  bool HasPendingByte() const { return hasPending_; }
+  void Reset() { hasPending_ = false; }
 
  private:
-  std::optional<std::uint8_t> pending_;
+  std::uint8_t pending_ = 0;  // the first byte of a sample, when hasPending_
+  bool hasPending_ = false;
 };
