@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Closing the window (Alt+F4, through the window manager) ends the program
+# with status 0 and releases the port: while one run holds the line a second
+# run cannot open it, and once the first has closed a third run opens it and
+# its LED command reaches the device.
+source "$(dirname "$0")/e2e_lib.sh"
+
+close_and_expect_success() {
+  keys_to "$1" alt+F4
+  await_process_end "$2" 30
+  ((EXIT_STATUS == 0)) || fail "$3 ended with status $EXIT_STATUS"
+}
+only_main_window() { [[ $(visible_windows_of "$1") == "$MAIN_WINDOW" ]]; }
+busy_box_of() { visible_windows_of "$1" | head -n 1; }
+has_busy_box() { [[ -n $(busy_box_of "$1") ]]; }
+
+start_display
+start_sim --value 512
+
+start_program "$FAR_END"
+holder=$PROGRAM_PID
+await_main_window "$holder"
+holder_window=$MAIN_WINDOW
+
+# A second run while the line is held: the port is in use.
+start_program "$FAR_END"
+second=$PROGRAM_PID
+await "error box of the second run" 30 has_busy_box "$second"
+box=$(busy_box_of "$second")
+await_text "$box" "Unable to open com port (win error code:"
+keys_to "$box" Return
+await_main_window "$second"
+close_and_expect_success "$MAIN_WINDOW" "$second" "the second run (port in use)"
+
+close_and_expect_success "$holder_window" "$holder" "the first run"
+
+start_program "$FAR_END"
+await_main_window "$PROGRAM_PID"
+only_main_window "$PROGRAM_PID" || fail "the third run showed more than its window"
+click_in "$MAIN_WINDOW" "$LED_BOX_X" "$LED_BOX_Y"
+await '"LED on" from the third run' 15 sim_report_count_is_at_least 1
+[[ $(sim_reports) == "LED on" ]] || fail "the device received: $(sim_reports)"
+close_and_expect_success "$MAIN_WINDOW" "$PROGRAM_PID" "the third run"
+echo "PASS ($TEST_NAME): each close ended with status 0 and freed the port"

@@ -1,0 +1,192 @@
+# Shared steps of the end-to-end tests, sourced by each test script with the
+# program and the simulator as its two arguments. Each test gets a private X
+# server (Xvfb on a free display) with a small window manager (openbox, so
+# that windows are closed the way a user closes them), runs the real program
+# against the simulator, and works it only from outside: real X input through
+# XTEST (xdotool), windows found by title and process, screenshots (import).
+# Everything started here is ended on exit, whatever the outcome.
+set -euo pipefail
+
+PROGRAM=${1:?usage: $0 PROGRAM SIMULATOR}
+SIMULATOR=${2:?usage: $0 PROGRAM SIMULATOR}
+TEST_NAME=$(basename "$0" .sh)
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/pelk-e2e.XXXXXX")
+STARTED=()  # process ids, ended in reverse order on exit
+
+# The main window and the level bar, in client coordinates.
+readonly MAIN_TITLE='PELK VORNA'
+readonly BAR_X=168 BAR_Y=142 BAR_WIDTH=15 BAR_HEIGHT=155
+readonly LED_BOX_X=20 LED_BOX_Y=220  # on the check box "LED" (14,212 97x17)
+
+end_started() {
+  local status=$? i pid
+  trap - EXIT
+  for ((i = ${#STARTED[@]} - 1; i >= 0; i--)); do kill "${STARTED[i]}" 2>/dev/null || true; done
+  for pid in "${STARTED[@]}"; do
+    for ((i = 0; i < 50; i++)); do process_running "$pid" || break; sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null || true  # did not end within 5 s of being asked
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$WORK"
+  exit "$status"
+}
+trap end_started EXIT
+trap 'echo "FAIL ($TEST_NAME): line $LINENO: $BASH_COMMAND" >&2' ERR
+trap 'exit 130' INT TERM HUP
+
+started() { STARTED+=("$1"); }
+forget() {  # a process this script has already reaped
+  local kept=() pid
+  for pid in "${STARTED[@]}"; do [[ $pid == "$1" ]] || kept+=("$pid"); done
+  STARTED=("${kept[@]}")
+}
+
+fail() {
+  echo "FAIL ($TEST_NAME): $*" >&2
+  if [[ -n ${DISPLAY:-} ]]; then
+    timeout 10 import -window root "$PWD/$TEST_NAME-failure.png" 2>/dev/null &&
+      echo "screen at the failure: $PWD/$TEST_NAME-failure.png" >&2
+  fi
+  for log in "$WORK"/*.log; do
+    [[ -s $log ]] && { echo "--- $(basename "$log"):" >&2; tail -n 20 "$log" >&2; }
+  done
+  exit 1
+}
+
+# await WHAT SECONDS COMMAND...: runs COMMAND until it succeeds, at most SECONDS.
+await() {
+  local what=$1 seconds=$2
+  shift 2
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    ((SECONDS < deadline)) || fail "no $what within $seconds s"
+    sleep 0.1
+  done
+}
+
+need_tools() {
+  local tool
+  for tool in Xvfb openbox xdotool xprop import convert tesseract timeout; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (tools/setup.sh installs it)"
+  done
+}
+
+window_manager_ready() {
+  timeout 5 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
+
+start_display() {
+  need_tools
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp -noreset \
+    3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+  started $!
+  await "X display" 30 grep -q '^[0-9][0-9]*$' "$WORK/display"
+  export DISPLAY=":$(head -n 1 "$WORK/display")"
+  # openbox's own default keys (Alt+F4 closes); no user configuration.
+  XDG_CONFIG_HOME="$WORK/config" openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+  started $!
+  await "window manager" 30 window_manager_ready
+}
+
+sim_line_ready() { [[ -s $WORK/sim.out ]] && head -n 1 "$WORK/sim.out" | grep -q '^/dev/'; }
+
+# start_sim ARGS...: the simulator; FAR_END is the path the program opens.
+# With --wave stdin, `feed_sim VALUE` sends it one value.
+start_sim() {
+  local input=/dev/null
+  if [[ " $* " == *" stdin "* ]]; then
+    input=$WORK/values
+    mkfifo "$input"
+    exec {SIM_INPUT}<>"$input"  # held open here, so the simulator's input stays open
+  fi
+  "$SIMULATOR" "$@" <"$input" >"$WORK/sim.out" 2>"$WORK/sim.log" &
+  SIM_PID=$!
+  started "$SIM_PID"
+  await "far end from the simulator" 15 sim_line_ready
+  FAR_END=$(head -n 1 "$WORK/sim.out")
+}
+
+feed_sim() { echo "$1" >&"$SIM_INPUT"; }
+
+# What the simulator has printed since its first line (the commands received).
+sim_reports() { tail -n +2 "$WORK/sim.out"; }
+sim_report_count_is_at_least() { (($(sim_reports | wc -l) >= $1)); }
+
+# start_program DEVICE_PATH: the program with COM15 mapped to DEVICE_PATH.
+start_program() {
+  mkdir -p -m 700 "$WORK/runtime"
+  PELK_VORNA_COM15=$1 QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$WORK/runtime" \
+    "$PROGRAM" >>"$WORK/program.log" 2>&1 &
+  PROGRAM_PID=$!
+  started "$PROGRAM_PID"
+}
+
+visible_windows_of() { timeout 10 xdotool search --onlyvisible --pid "$1" 2>/dev/null || true; }
+main_window_of() {
+  timeout 10 xdotool search --all --onlyvisible --pid "$1" --name "^$MAIN_TITLE\$" 2>/dev/null || true
+}
+has_main_window() { [[ -n $(main_window_of "$1") ]]; }
+
+# await_main_window PID: MAIN_WINDOW is its id once it is shown.
+await_main_window() {
+  await "main window \"$MAIN_TITLE\"" 30 has_main_window "$1"
+  MAIN_WINDOW=$(main_window_of "$1" | head -n 1)
+}
+
+# A real click (XTEST) at client coordinates X Y of window WINDOW. (No
+# --sync: with --window it can wait forever for a position it never reports.)
+click_in() {
+  timeout 10 xdotool mousemove --window "$1" "$2" "$3" click 1
+}
+
+# Real key strokes (XTEST) to WINDOW once the window manager has focused it.
+keys_to() {
+  local window=$1
+  shift
+  timeout 10 xdotool windowactivate --sync "$window"
+  timeout 10 xdotool key --clearmodifiers "$@"
+}
+
+# The colours down the middle column of the level bar, top to bottom.
+bar_column() {
+  timeout 10 import -window "$1" png:- |
+    convert png:- -crop "1x${BAR_HEIGHT}+$((BAR_X + BAR_WIDTH / 2))+${BAR_Y}" +repage txt:- |
+    tail -n +2 | awk '{print $3}'
+}
+
+# Rows of the bar's column that differ from the column in BASELINE.
+rows_differing_from() {
+  local baseline=$1 window=$2
+  paste -d ' ' "$baseline" <(bar_column "$window") | awk '$1 != $2 {n++} END {print n + 0}'
+}
+
+# A child that has ended stays a zombie until reaped, and kill -0 still finds it.
+process_running() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  stat=${stat##*) }
+  [[ ${stat:0:1} != Z ]]
+}
+process_ended() { ! process_running "$1"; }
+
+# The text a window shows, read off a screenshot by OCR (enlarged first, which
+# makes small interface text reliable), blanks collapsed to single spaces.
+window_text() {
+  timeout 10 import -window "$1" png:- | convert png:- -resize 300% -colorspace Gray png:- |
+    timeout 30 tesseract stdin stdout 2>/dev/null | tr -s ' \n\t' ' '
+}
+window_shows() { window_text "$1" | grep -qF "$2"; }
+
+# await_text WINDOW TEXT: waits until WINDOW shows TEXT (it may still be painting).
+await_text() {
+  await "\"$2\" in window $(printf '0x%x' "$1")" 30 window_shows "$1" "$2"
+}
+
+# await_process_end PID SECONDS: EXIT_STATUS is its exit status.
+await_process_end() {
+  local pid=$1
+  await "end of process $pid" "$2" process_ended "$pid"
+  EXIT_STATUS=0
+  wait "$pid" || EXIT_STATUS=$?
+  forget "$pid"
+}

@@ -1,0 +1,25 @@
+#include "far_end_link.h"
+
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+FarEndLink::~FarEndLink() {
+  if (linkPath_.isEmpty()) return;
+  if (QFileInfo(linkPath_).symLinkTarget() == QFileInfo(target_).absoluteFilePath())
+    ::unlink(linkPath_.toLocal8Bit().constData());
+}
+
+bool FarEndLink::Make(const QString& linkPath, const QString& target, QString* error) {
+  const QFileInfo existing(linkPath);
+  if (existing.isSymLink() && !existing.exists())
+    ::unlink(linkPath.toLocal8Bit().constData());
+  if (::symlink(target.toLocal8Bit().constData(), linkPath.toLocal8Bit().constData()) != 0) {
+    *error = QString("--link: cannot make %1: %2").arg(linkPath, std::strerror(errno));
+    return false;
+  }
+  linkPath_ = linkPath;
+  target_ = target;
+  return true;
+}
