@@ -1,0 +1,24 @@
+#pragma once
+// The program's window with its serial link on a real pseudo-terminal that
+// the test plays the device on, or with no device at all.
+
+#include "main.h"
+#include "pseudo_terminal.h"
+
+#include <QByteArray>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// The two bytes the device sends for `raw`, high-order byte first.
+QByteArray SampleBytes(quint16 raw);
+
+struct LinkedWindow {
+  enum Device { Present, Missing };
+
+  explicit LinkedWindow(Device device = Present);
+
+  PseudoTerminal device;
+  QTemporaryDir emptyDir;  // a place where the port's device file is missing
+  std::unique_ptr<TForm1> form;
+};

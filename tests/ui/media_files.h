@@ -1,0 +1,25 @@
+#pragma once
+// Media files made by the test itself with ffmpeg, in a temporary folder:
+// two seconds of tone in each sound format, a short H.264 clip with sound,
+// and a file that only claims to be media.
+
+#include <QString>
+#include <QTemporaryDir>
+
+enum class MediaKind { Wav, Mp3, OggVorbis, Flac, Mp4H264, NotMedia };
+
+class MediaFiles {
+ public:
+  // The file of that kind, made on first request; empty if ffmpeg failed.
+  QString Path(MediaKind kind);
+  // A name in the folder that no file has.
+  QString MissingPath() const { return dir_.filePath("no-such-file.wav"); }
+
+ private:
+  QString Make(MediaKind kind, const QString& path);
+
+  QTemporaryDir dir_;
+};
+
+// Duration of every generated file.
+inline constexpr int kGeneratedMediaMs = 2000;

@@ -1,0 +1,71 @@
+#include "sound_server.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QThread>
+
+namespace {
+
+constexpr int kStartTimeoutMs = 15000;
+
+QString RunPactl(const QString& address, const QStringList& arguments, bool* succeeded) {
+  QProcess pactl;
+  pactl.start("pactl", QStringList{"-s", address} + arguments);
+  const bool finished = pactl.waitForFinished(5000);
+  *succeeded = finished && pactl.exitStatus() == QProcess::NormalExit && pactl.exitCode() == 0;
+  return QString::fromLocal8Bit(pactl.readAllStandardOutput());
+}
+
+}  // namespace
+
+NullSinkServer::NullSinkServer() {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("HOME", dir_.path());
+  environment.insert("XDG_RUNTIME_DIR", dir_.path());
+  environment.insert("XDG_CONFIG_HOME", dir_.filePath("config"));
+  server_.setProcessEnvironment(environment);
+  server_.setStandardOutputFile(QProcess::nullDevice());
+  server_.setStandardErrorFile(dir_.filePath("server.log"));
+  // No configuration files (-n): only the modules named here.
+  server_.start("pulseaudio", {"--daemonize=no", "-n", "--use-pid-file=no", "--exit-idle-time=-1",
+                               "--log-target=stderr",
+                               "--load=module-null-sink sink_name=pelk_test_sink",
+                               "--load=module-native-protocol-unix auth-anonymous=1 socket=" +
+                                   dir_.filePath("native")});
+  if (!server_.waitForStarted(kStartTimeoutMs)) return;
+  QDeadlineTimer deadline(kStartTimeoutMs);
+  while (!deadline.hasExpired() && server_.state() == QProcess::Running) {
+    if (Answers()) {
+      ready_ = true;
+      return;
+    }
+    QThread::msleep(50);
+  }
+}
+
+NullSinkServer::~NullSinkServer() {
+  if (server_.state() == QProcess::NotRunning) return;
+  server_.terminate();
+  if (!server_.waitForFinished(5000)) {
+    server_.kill();
+    server_.waitForFinished(5000);
+  }
+}
+
+QString NullSinkServer::Log() const {
+  QFile log(dir_.filePath("server.log"));
+  return log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll()) : QString();
+}
+
+bool NullSinkServer::Answers() const {
+  bool succeeded = false;
+  RunPactl(Address(), {"info"}, &succeeded);
+  return succeeded;
+}
+
+int NullSinkServer::StreamsPlaying() const {
+  bool succeeded = false;
+  const QString listing = RunPactl(Address(), {"list", "short", "sink-inputs"}, &succeeded);
+  return succeeded ? int(listing.split('\n', Qt::SkipEmptyParts).size()) : -1;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// A PulseAudio server of the test's own with one null sink: sound goes
+// somewhere real without a sound card. It lives in a temporary runtime
+// folder and is stopped with the fixture.
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+class NullSinkServer {
+ public:
+  NullSinkServer();  // starts the server and waits, bounded, until it answers
+  ~NullSinkServer();
+  NullSinkServer(const NullSinkServer&) = delete;
+  NullSinkServer& operator=(const NullSinkServer&) = delete;
+
+  bool Ready() const { return ready_; }
+  // The server's address for PULSE_SERVER.
+  QString Address() const { return "unix:" + dir_.filePath("native"); }
+  // What the server said, for a failure message.
+  QString Log() const;
+  // Streams now playing into the server's sink.
+  int StreamsPlaying() const;
+
+ private:
+  bool Answers() const;
+
+  QTemporaryDir dir_;
+  QProcess server_;
+  bool ready_ = false;
+};

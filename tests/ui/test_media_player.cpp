@@ -1,0 +1,410 @@
+// The media player control and opening media through the window: each
+// kind of file opens, a file that cannot be played is refused with the
+// backend's text, the buttons follow what the open media allows, readings
+// set the volume, and the file dialog replaces or keeps the open file.
+
+#include "linked_window.h"
+#include "main.h"
+#include "media_files.h"
+#include "media_player.h"
+#include "modal_driver.h"
+#include "test_main.h"
+
+#include <QAudio>
+#include <QAudioOutput>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMediaPlayer>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVideoWidget>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(MediaKind)
+
+namespace {
+
+using State = QMediaPlayer::PlaybackState;
+
+QList<bool> EnabledButtons(const TMediaPlayer& player) {
+  QList<bool> enabled;
+  for (int index = 0; index < kMediaButtonCount; ++index)
+    enabled << player.Button(TMediaButton(index))->isEnabled();
+  return enabled;
+}
+
+QList<bool> AsList(const TMediaButtonSet& set) { return QList<bool>(set.begin(), set.end()); }
+
+float VolumeForKnob(int knob) {
+  return float(QAudio::convertVolume(knob / 1000.0, QAudio::LogarithmicVolumeScale,
+                                     QAudio::LinearVolumeScale));
+}
+
+void Press(TMediaPlayer& player, TMediaButton button) {
+  QTest::mouseClick(player.Button(button), Qt::LeftButton);
+}
+
+}  // namespace
+
+class MediaPlayerTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void buttonRules_data();
+  void buttonRules();
+  void startsWithNothingOpen();
+  void opensEachKind_data();
+  void opensEachKind();
+  void refusesWhatCannotBePlayed_data();
+  void refusesWhatCannotBePlayed();
+  void transportButtons();
+  void videoPlaysInItsOwnWindow();
+  void volumeMapping_data();
+  void volumeMapping();
+  void volumeIsNotKeptWithoutMedia();
+  void readingsSetVolumeOfFileOpenedInDialog();
+  void secondFileReplacesFirst();
+  void cancellingDialogKeepsPlayingFile();
+  void typedNameLeavesNoPopupBehind();
+  void unplayableFileShowsErrorBox_data();
+  void unplayableFileShowsErrorBox();
+
+ private:
+  MediaFiles media_;
+};
+
+void MediaPlayerTest::buttonRules_data() {
+  QTest::addColumn<bool>("open");
+  QTest::addColumn<State>("state");
+  QTest::addColumn<bool>("seekable");
+  QTest::addColumn<QList<bool>>("enabled");
+  // Columns: play, pause, stop, next, prev, step, back, record, eject.
+  const bool o = true, _ = false;
+  QTest::newRow("nothing open") << false << State::StoppedState << false
+                                << QList<bool>{_, _, _, _, _, _, _, _, _};
+  QTest::newRow("open, stopped") << true << State::StoppedState << true
+                                 << QList<bool>{o, _, _, o, o, o, o, _, _};
+  QTest::newRow("playing") << true << State::PlayingState << true
+                           << QList<bool>{_, o, o, o, o, o, o, _, _};
+  QTest::newRow("paused") << true << State::PausedState << true
+                          << QList<bool>{o, o, o, o, o, o, o, _, _};
+  QTest::newRow("playing, not seekable") << true << State::PlayingState << false
+                                         << QList<bool>{_, o, o, _, _, _, _, _, _};
+}
+
+void MediaPlayerTest::buttonRules() {
+  QFETCH(bool, open);
+  QFETCH(State, state);
+  QFETCH(bool, seekable);
+  QFETCH(QList<bool>, enabled);
+  QCOMPARE(AsList(EnabledMediaButtons(open, state, seekable)), enabled);
+}
+
+void MediaPlayerTest::startsWithNothingOpen() {
+  TMediaPlayer player;
+  player.resize(253, 30);
+  player.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&player));
+  QCOMPARE(player.DeviceID(), 0);
+  QCOMPARE(player.FileName(), QString());
+  QVERIFY(player.Player() == nullptr);
+  QCOMPARE(EnabledButtons(player), QList<bool>(kMediaButtonCount, false));
+  QVERIFY(player.VideoWindow() == nullptr);
+  int right = 0;
+  for (int index = 0; index < kMediaButtonCount; ++index) {
+    const QToolButton* button = player.Button(TMediaButton(index));
+    QVERIFY(!button->icon().isNull());
+    QCOMPARE(button->geometry().left(), right);  // side by side, no gaps
+    QCOMPARE(button->height(), 30);
+    right = button->geometry().right() + 1;
+  }
+  QCOMPARE(right, 253);
+  QCOMPARE(SetMediaVolume(&player, 500), kMediaNotOpen);
+}
+
+void MediaPlayerTest::opensEachKind_data() {
+  QTest::addColumn<MediaKind>("kind");
+  QTest::addColumn<bool>("video");
+  QTest::newRow("WAV") << MediaKind::Wav << false;
+  QTest::newRow("MP3") << MediaKind::Mp3 << false;
+  QTest::newRow("Ogg Vorbis") << MediaKind::OggVorbis << false;
+  QTest::newRow("FLAC") << MediaKind::Flac << false;
+  QTest::newRow("MP4 H.264") << MediaKind::Mp4H264 << true;
+}
+
+void MediaPlayerTest::opensEachKind() {
+  QFETCH(MediaKind, kind);
+  QFETCH(bool, video);
+  const QString path = media_.Path(kind);
+  QVERIFY(!path.isEmpty());
+  TMediaPlayer player;
+  player.SetFileName(path);
+  player.Open();
+  QVERIFY(player.DeviceID() != 0);
+  QCOMPARE(player.Player()->source(), QUrl::fromLocalFile(path));
+  QVERIFY(player.Player()->hasAudio());
+  QCOMPARE(player.Player()->hasVideo(), video);
+  QVERIFY(qAbs(player.Player()->duration() - kGeneratedMediaMs) < 100);
+  QCOMPARE(player.Player()->playbackState(), QMediaPlayer::StoppedState);  // opening does not play
+  QCOMPARE(EnabledButtons(player), AsList(EnabledMediaButtons(true, State::StoppedState, true)));
+}
+
+void MediaPlayerTest::refusesWhatCannotBePlayed_data() {
+  QTest::addColumn<bool>("exists");
+  QTest::addColumn<QString>("message");
+  QTest::newRow("no such file") << false << "Resource not found.";
+  QTest::newRow("not media") << true << "Could not determine type of stream.";
+}
+
+// A failed open closes what was open before and leaves no media.
+void MediaPlayerTest::refusesWhatCannotBePlayed() {
+  QFETCH(bool, exists);
+  QFETCH(QString, message);
+  TMediaPlayer player;
+  player.SetFileName(media_.Path(MediaKind::Wav));
+  player.Open();
+  QCOMPARE(player.DeviceID(), 1);
+  const QPointer<QMediaPlayer> first = player.Player();
+  player.SetFileName(exists ? media_.Path(MediaKind::NotMedia) : media_.MissingPath());
+  QString refused;
+  try {
+    player.Open();
+  } catch (const EMediaError& error) {
+    refused = QString::fromUtf8(error.what());
+  }
+  QCOMPARE(refused, message);
+  QVERIFY(first.isNull());
+  QCOMPARE(player.DeviceID(), 0);
+  QVERIFY(player.Player() == nullptr);
+  QVERIFY(player.AudioOutput() == nullptr);
+  QCOMPARE(EnabledButtons(player), QList<bool>(kMediaButtonCount, false));
+  QCOMPARE(SetMediaVolume(&player, 1000), kMediaNotOpen);
+  // The player is still usable.
+  player.SetFileName(media_.Path(MediaKind::Wav));
+  player.Open();
+  QVERIFY(player.DeviceID() != 0);
+}
+
+// Step and back move by a short fixed step for sound; next and previous go
+// to the end and the start; play, pause and stop switch the buttons.
+void MediaPlayerTest::transportButtons() {
+  TMediaPlayer player;
+  player.resize(253, 30);
+  player.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&player));
+  player.SetFileName(media_.Path(MediaKind::Wav));
+  player.Open();
+  QMediaPlayer& backend = *player.Player();
+  Press(player, TMediaButton::Step);
+  QTRY_COMPARE(backend.position(), TMediaPlayer::kSoundStepMs);
+  Press(player, TMediaButton::Step);
+  QTRY_COMPARE(backend.position(), 2 * TMediaPlayer::kSoundStepMs);
+  Press(player, TMediaButton::Back);
+  QTRY_COMPARE(backend.position(), TMediaPlayer::kSoundStepMs);
+  Press(player, TMediaButton::Next);
+  QTRY_COMPARE(backend.position(), backend.duration());
+  Press(player, TMediaButton::Prev);
+  QTRY_COMPARE(backend.position(), qint64(0));
+  Press(player, TMediaButton::Play);
+  QTRY_COMPARE(backend.playbackState(), QMediaPlayer::PlayingState);
+  QCOMPARE(EnabledButtons(player), AsList(EnabledMediaButtons(true, State::PlayingState, true)));
+  Press(player, TMediaButton::Pause);
+  QTRY_COMPARE(backend.playbackState(), QMediaPlayer::PausedState);
+  Press(player, TMediaButton::Pause);
+  QTRY_COMPARE(backend.playbackState(), QMediaPlayer::PlayingState);
+  Press(player, TMediaButton::Stop);
+  QTRY_COMPARE(backend.playbackState(), QMediaPlayer::StoppedState);
+  QCOMPARE(EnabledButtons(player), AsList(EnabledMediaButtons(true, State::StoppedState, true)));
+  // Playing from the end starts again from the start.
+  Press(player, TMediaButton::Next);
+  QTRY_COMPARE(backend.position(), backend.duration());
+  Press(player, TMediaButton::Play);
+  QTRY_VERIFY(backend.playbackState() == QMediaPlayer::PlayingState &&
+              backend.position() < backend.duration() / 2);
+  player.Close();
+  QCOMPARE(EnabledButtons(player), QList<bool>(kMediaButtonCount, false));
+}
+
+void MediaPlayerTest::videoPlaysInItsOwnWindow() {
+  TMediaPlayer player;
+  player.SetFileName(media_.Path(MediaKind::Mp4H264));
+  player.Open();
+  QVideoWidget* window = player.VideoWindow();
+  QVERIFY(window != nullptr);
+  QVERIFY(window->isWindow());
+  QVERIFY(!window->testAttribute(Qt::WA_QuitOnClose));
+  QCOMPARE(window->size(), QSize(160, 120));
+  QCOMPARE(window->windowTitle(), QStringLiteral("clip.mp4"));
+  QVERIFY(!window->isVisible());
+  // One frame at 25 frames a second.
+  player.Player()->setPosition(0);
+  player.Button(TMediaButton::Step)->click();
+  QTRY_COMPARE(player.Player()->position(), qint64(40));
+  player.Button(TMediaButton::Play)->click();
+  QTRY_VERIFY(window->isVisible());
+  player.Close();
+  QVERIFY(!window->isVisible());
+  // A sound opened next keeps the video window out of sight.
+  player.SetFileName(media_.Path(MediaKind::Wav));
+  player.Open();
+  player.Button(TMediaButton::Play)->click();
+  QTRY_COMPARE(player.Player()->playbackState(), QMediaPlayer::PlayingState);
+  QVERIFY(!window->isVisible());
+}
+
+void MediaPlayerTest::volumeMapping_data() {
+  QTest::addColumn<int>("volume");
+  QTest::addColumn<float>("gain");
+  QTest::newRow("silent") << 0 << 0.0f;
+  QTest::newRow("full") << 1000 << 1.0f;
+  QTest::newRow("above full holds full") << 1200 << 1.0f;
+  QTest::newRow("below silent holds silent") << -5 << 0.0f;
+  QTest::newRow("half way") << 500 << VolumeForKnob(500);
+  QTest::newRow("a tenth") << 100 << VolumeForKnob(100);
+}
+
+// The knob is logarithmic: half way gives much less than half the gain.
+void MediaPlayerTest::volumeMapping() {
+  QFETCH(int, volume);
+  QFETCH(float, gain);
+  QVERIFY(VolumeForKnob(500) > 0.0f && VolumeForKnob(500) < 0.5f);
+  QVERIFY(VolumeForKnob(100) > 0.0f && VolumeForKnob(100) < VolumeForKnob(500));
+  TMediaPlayer player;
+  player.SetFileName(media_.Path(MediaKind::Wav));
+  player.Open();
+  QCOMPARE(SetMediaVolume(&player, volume), kMediaVolumeSet);
+  QCOMPARE(player.AudioOutput()->volume(), gain);
+}
+
+// A volume sent while nothing is open goes nowhere, and every newly opened
+// file starts at full volume until the next reading.
+void MediaPlayerTest::volumeIsNotKeptWithoutMedia() {
+  TMediaPlayer player;
+  QCOMPARE(SetMediaVolume(&player, 0), kMediaNotOpen);
+  QCOMPARE(SetMediaVolume(nullptr, 0), kMediaNotOpen);
+  player.SetFileName(media_.Path(MediaKind::Wav));
+  player.Open();
+  QCOMPARE(player.AudioOutput()->volume(), 1.0f);
+  SetMediaVolume(&player, 100);
+  player.SetFileName(media_.Path(MediaKind::Flac));
+  player.Open();
+  QCOMPARE(player.AudioOutput()->volume(), 1.0f);
+}
+
+void MediaPlayerTest::readingsSetVolumeOfFileOpenedInDialog() {
+  ModalDriver driver;
+  LinkedWindow linked;
+  TForm1& form = *linked.form;
+  linked.device.Send(SampleBytes(300));  // nothing open yet: no effect, no box
+  QTRY_COMPARE(form.Edit1->text(), QStringLiteral("1.47"));
+  const QString path = media_.Path(MediaKind::Wav);
+  driver.TypeInNextDialog(path);
+  form.Button1->click();
+  QCOMPARE(driver.DialogsAnswered(), 1);
+  QCOMPARE(form.MediaPlayer1->FileName(), path);
+  QCOMPARE(form.MediaPlayer1->DeviceID(), 1);
+  QCOMPARE(form.MediaPlayer1->AudioOutput()->volume(), 1.0f);
+  const QList<QPair<quint16, int>> readings = {{0, 0}, {1018, 1000}, {512, 500}, {5, 0}, {6, 10}};
+  for (const auto& [raw, knob] : readings) {
+    linked.device.Send(SampleBytes(raw));
+    QTRY_COMPARE(form.MediaPlayer1->AudioOutput()->volume(), VolumeForKnob(knob));
+  }
+  QCOMPARE(driver.Boxes().size(), 0);
+}
+
+void MediaPlayerTest::secondFileReplacesFirst() {
+  ModalDriver driver;
+  LinkedWindow linked;
+  TMediaPlayer& player = *linked.form->MediaPlayer1;
+  driver.TypeInNextDialog(media_.Path(MediaKind::Wav));
+  driver.TypeInNextDialog(media_.Path(MediaKind::OggVorbis));
+  linked.form->Button1->click();
+  const int firstDevice = player.DeviceID();
+  const QPointer<QMediaPlayer> first = player.Player();
+  player.Button(TMediaButton::Play)->click();
+  QTRY_COMPARE(player.Player()->playbackState(), QMediaPlayer::PlayingState);
+  linked.form->Button1->click();
+  QCOMPARE(driver.DialogsAnswered(), 2);
+  QVERIFY(first.isNull());  // closed before the second was opened
+  QCOMPARE(player.FileName(), media_.Path(MediaKind::OggVorbis));
+  QCOMPARE(player.Player()->source(), QUrl::fromLocalFile(media_.Path(MediaKind::OggVorbis)));
+  QVERIFY(player.DeviceID() != 0 && player.DeviceID() != firstDevice);
+  QCOMPARE(player.Player()->playbackState(), QMediaPlayer::StoppedState);
+  QCOMPARE(driver.Boxes().size(), 0);
+}
+
+void MediaPlayerTest::cancellingDialogKeepsPlayingFile() {
+  ModalDriver driver;
+  LinkedWindow linked;
+  TMediaPlayer& player = *linked.form->MediaPlayer1;
+  driver.TypeInNextDialog(media_.Path(MediaKind::Mp3));
+  linked.form->Button1->click();
+  player.Button(TMediaButton::Play)->click();
+  QTRY_COMPARE(player.Player()->playbackState(), QMediaPlayer::PlayingState);
+  const int device = player.DeviceID();
+  driver.CancelNextDialog();
+  linked.form->Button1->click();
+  QCOMPARE(driver.DialogsAnswered(), 2);
+  QCOMPARE(player.DeviceID(), device);
+  QCOMPARE(player.FileName(), media_.Path(MediaKind::Mp3));
+  QCOMPARE(player.Player()->playbackState(), QMediaPlayer::PlayingState);
+  QCOMPARE(driver.Boxes().size(), 0);
+}
+
+// Typing a name brings up the dialog's completion list; Return accepts the
+// dialog but Qt leaves the list open, where it would swallow the user's next
+// click in the window.
+void MediaPlayerTest::typedNameLeavesNoPopupBehind() {
+  ModalDriver driver;
+  LinkedWindow linked;
+  TForm1& form = *linked.form;
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  driver.TypeInNextDialog(media_.Path(MediaKind::Wav), ModalDriver::Typing::KeyByKey);
+  QTest::mouseClick(form.Button1, Qt::LeftButton);
+  QCOMPARE(driver.DialogsAnswered(), 1);
+  QVERIFY(driver.CompletionListSeen());
+  QCOMPARE(form.MediaPlayer1->FileName(), media_.Path(MediaKind::Wav));
+  QVERIFY(form.MediaPlayer1->DeviceID() != 0);
+  QVERIFY(QApplication::activePopupWidget() == nullptr);
+  QTest::mouseClick(form.CheckBox1, Qt::LeftButton, {}, QPoint(7, form.CheckBox1->height() / 2));
+  QVERIFY(form.CheckBox1->isChecked());
+  QCOMPARE(linked.device.Receive(), QByteArray("1"));
+}
+
+void MediaPlayerTest::unplayableFileShowsErrorBox_data() {
+  QTest::addColumn<bool>("exists");
+  QTest::addColumn<QString>("shown");
+  QTest::newRow("typed name of no file") << false << "Resource not found.";
+  QTest::newRow("file that is not media") << true << "Could not determine type of stream.";
+}
+
+// One failure, one box; the player is left without media and the window
+// goes on showing readings.
+void MediaPlayerTest::unplayableFileShowsErrorBox() {
+  QFETCH(bool, exists);
+  QFETCH(QString, shown);
+  ModalDriver driver;
+  LinkedWindow linked;
+  TForm1& form = *linked.form;
+  driver.TypeInNextDialog(media_.Path(MediaKind::Wav));
+  driver.TypeInNextDialog(exists ? media_.Path(MediaKind::NotMedia) : media_.MissingPath());
+  form.Button1->click();
+  QVERIFY(form.MediaPlayer1->DeviceID() != 0);
+  form.Button1->click();
+  QCOMPARE(driver.DialogsAnswered(), 2);
+  QTRY_COMPARE(driver.BoxTexts(), QStringList{shown});
+  QTest::qWait(300);
+  QCOMPARE(driver.Boxes().size(), 1);
+  QCOMPARE(driver.Boxes().first().Icon, QMessageBox::Critical);
+  QCOMPARE(form.MediaPlayer1->DeviceID(), 0);
+  QVERIFY(form.MediaPlayer1->Player() == nullptr);
+  linked.device.Send(SampleBytes(1023));
+  QTRY_COMPARE(form.Edit1->text(), QStringLiteral("5.00"));
+  QCOMPARE(driver.Boxes().size(), 1);
+}
+
+PELK_UI_TEST_MAIN(MediaPlayerTest)
+#include "test_media_player.moc"

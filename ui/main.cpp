@@ -1,0 +1,169 @@
+#include "main.h"
+
+#include "comport.h"
+#include "error_box.h"
+#include "media_player.h"
+#include "port_settings.h"
+#include "reading.h"
+#include "sample_reader.h"
+#include "ui_main.h"
+
+#include <QAbstractItemView>
+#include <QAudio>
+#include <QAudioOutput>
+#include <QCloseEvent>
+#include <QCompleter>
+#include <QFileDialog>
+#include <QTimer>
+
+#include <algorithm>
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+// Where the design puts the window: its frame's top-left corner and its
+// outer size, frame and caption included.
+constexpr QPoint kStoredPosition(251, 158);
+constexpr QSize kOuterSize(289, 345);
+
+constexpr int kVolumeFull = 1000;
+
+// Return in the dialog's name box accepts the dialog but can leave the
+// box's completion list open, where it would swallow the user's next click.
+void CloseCompletionLists(QFileDialog* dialog) {
+  for (QCompleter* completer : dialog->findChildren<QCompleter*>())
+    if (completer->popup()->isVisible()) completer->popup()->hide();
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+  ComPort1 = new TComPort(this);
+  ComPort1->SetPort(PortSettings::kPortName);
+  LoadDesign();
+  CreateComponents();
+  ConnectHandlers();
+  ReadDecimalSeparator();
+  ShowingErrors([this] { FormCreate(); });
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::LoadDesign() {
+  Ui::TForm1 design;
+  design.setupUi(this);
+  Edit1 = design.Edit1;
+  CheckBox1 = design.CheckBox1;
+  Label1 = design.Label1;
+  ProgressBar1 = design.ProgressBar1;
+  Label2 = design.Label2;
+  Label3 = design.Label3;
+  Label4 = design.Label4;
+  MediaPlayer1 = design.MediaPlayer1;
+  Button1 = design.Button1;
+  Label5 = design.Label5;
+  move(kStoredPosition);
+  // The background is the platform's colour for text on a highlighted
+  // caption (white in the usual palettes), so the black labels stay legible.
+  QPalette colours = palette();
+  colours.setColor(QPalette::Window, colours.color(QPalette::HighlightedText));
+  setPalette(colours);
+}
+
+// OpenDialog1 keeps the dialog's defaults: every file listed, one file, and
+// a typed name accepted even if no such file exists (opening it then fails
+// in the error box). Qt's own dialog, so that it behaves alike everywhere.
+void TForm1::CreateComponents() {
+  OpenDialog1 = new QFileDialog(this);
+  OpenDialog1->setObjectName("OpenDialog1");
+  OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
+  OpenDialog1->setFileMode(QFileDialog::AnyFile);
+  OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+  connect(OpenDialog1, &QDialog::finished, OpenDialog1,
+          [dialog = OpenDialog1] { CloseCompletionLists(dialog); });
+  sampleReader_ = new TSampleReader(*ComPort1, this);
+}
+
+void TForm1::ConnectHandlers() {
+  connect(ComPort1, &TComPort::RxChar, this,
+          [this](int count) { IgnoringErrors([&] { ComPort1RxChar(count); }); });
+  // clicked comes from the user only, never from setChecked.
+  connect(CheckBox1, &QCheckBox::clicked, this, [this] { ShowingErrors([this] { CheckBox1Click(); }); });
+  connect(Button1, &QPushButton::clicked, this, [this] { ShowingErrors([this] { Button1Click(); }); });
+}
+
+// Takes every complete sample waiting and shows the newest; the bar is
+// given the level it can hold because QProgressBar ignores a value outside
+// its range instead of holding the nearest end.
+void TForm1::ComPort1RxChar(int /*Count*/) {
+  const std::optional<TRawSample> sample = sampleReader_->TakeNewest();
+  if (!sample) return;
+  const TReading reading = DecodeSample(sample->First, sample->Second, decimalSeparator_);
+  Edit1->setText(QString::fromStdString(reading.VoltText));
+  ProgressBar1->setValue(BarPositionForLevel(reading.Level));
+  SetMediaVolume(MediaPlayer1, VolumeForPosition(ProgressBar1->value()));
+}
+
+void TForm1::FormCreate() { ComPort1->Open(); }
+
+void TForm1::FormClose() { ComPort1->Close(); }
+
+void TForm1::CheckBox1Click() { ComPort1->WriteStr(LedCommand(CheckBox1->isChecked())); }
+
+void TForm1::Button1Click() {
+  if (OpenDialog1->exec() != QDialog::Accepted) return;
+  const QStringList chosen = OpenDialog1->selectedFiles();
+  if (chosen.isEmpty()) return;
+  MediaPlayer1->SetFileName(chosen.first());
+  MediaPlayer1->Open();
+}
+
+// A failing close is shown, and the window closes all the same: the user
+// must always be able to quit.
+void TForm1::closeEvent(QCloseEvent* event) {
+  ShowingErrors([this] { FormClose(); });
+  event->accept();
+}
+
+void TForm1::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LocaleChange) ReadDecimalSeparator();
+  QWidget::changeEvent(event);
+}
+
+void TForm1::ReadDecimalSeparator() {
+  const QString separator = locale().decimalPoint();
+  decimalSeparator_ = separator.isEmpty() ? std::string(".") : separator.toStdString();
+}
+
+// The outer size includes the frame, which is known only once the window
+// is on screen: at once on some platforms, after the window manager has
+// framed (and so moved) the window on X11. The client area is fitted once;
+// without a frame (a bare X server) it takes the whole outer size.
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  QTimer::singleShot(0, this, &TForm1::FitOuterSize);
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  FitOuterSize();
+}
+
+void TForm1::FitOuterSize() {
+  const QSize frame = frameGeometry().size() - size();
+  if (outerSizeFitted_ || (frame.width() <= 0 && frame.height() <= 0)) return;
+  outerSizeFitted_ = true;
+  resize(kOuterSize - frame);
+}
+
+// Volume 0 .. 1000 is a perceptual knob: it is read as a logarithmic
+// volume and converted to the linear gain QAudioOutput takes, as Qt
+// recommends for volume controls. 0 is silence and 1000 full gain.
+int SetMediaVolume(TMediaPlayer* player, int volume) {
+  if (player == nullptr || player->DeviceID() == 0) return kMediaNotOpen;
+  const double knob = std::clamp(volume, 0, kVolumeFull) / double(kVolumeFull);
+  player->AudioOutput()->setVolume(static_cast<float>(
+      QAudio::convertVolume(knob, QAudio::LogarithmicVolumeScale, QAudio::LinearVolumeScale)));
+  return kMediaVolumeSet;
+}

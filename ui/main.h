@@ -1,0 +1,77 @@
+#pragma once
+// Module main: the program's one window, TForm1, whose controls come from
+// the stored design main.ui, and the routine that sets the media volume.
+
+#include <QWidget>
+
+#include <string>
+
+class QCheckBox;
+class QFileDialog;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class TComPort;
+class TMediaPlayer;
+class TSampleReader;
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Creates every control from the stored design, then runs FormCreate; an
+  // error from it is shown in the error box before the window appears.
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // Controls and components, owned by the window.
+  TComPort* ComPort1 = nullptr;
+  QLineEdit* Edit1 = nullptr;
+  QCheckBox* CheckBox1 = nullptr;
+  QLabel* Label1 = nullptr;
+  QProgressBar* ProgressBar1 = nullptr;
+  QLabel* Label2 = nullptr;
+  QLabel* Label3 = nullptr;
+  QLabel* Label4 = nullptr;
+  TMediaPlayer* MediaPlayer1 = nullptr;
+  QPushButton* Button1 = nullptr;
+  QFileDialog* OpenDialog1 = nullptr;
+  QLabel* Label5 = nullptr;
+
+  // Handlers. Each one's errors escape to the caller, which shows them
+  // (or, for ComPort1RxChar, drops them).
+  void ComPort1RxChar(int Count);
+  void FormCreate();
+  void FormClose();
+  void CheckBox1Click();
+  void Button1Click();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+
+ private:
+  void LoadDesign();
+  void CreateComponents();
+  void ConnectHandlers();
+  void ReadDecimalSeparator();
+  void FitOuterSize();
+
+  TSampleReader* sampleReader_ = nullptr;
+  std::string decimalSeparator_ = ".";
+  bool outerSizeFitted_ = false;
+};
+
+// The program's window, set by the entry while it runs.
+extern TForm1* Form1;
+
+// Results of SetMediaVolume; callers ignore them.
+inline constexpr int kMediaVolumeSet = 0;
+inline constexpr int kMediaNotOpen = 1;
+
+// Sets the playback volume of the player's open media: 0 silent .. 1000 full,
+// at once. With no media open it does nothing and the volume is not kept.
+int SetMediaVolume(TMediaPlayer* player, int volume);

@@ -1,0 +1,14 @@
+#pragma once
+// Which Qt Multimedia backend plays the user's media.
+//
+// GStreamer: with Debian's base, good, libav and pulseaudio plugin packages
+// it opens WAV, MP3, Ogg Vorbis, FLAC and MP4/H.264, and it plays (silently)
+// when no sound server or audio device exists. Qt 6.4's FFmpeg backend, a
+// technology preview, crashes when it plays without an audio device, and a
+// misspelt backend name aborts the process, so the choice is not left to
+// the environment.
+
+inline constexpr const char* kMediaBackend = "gstreamer";
+
+// Must run before the first use of Qt Multimedia.
+void ChooseMediaBackend();

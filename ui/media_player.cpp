@@ -1,0 +1,188 @@
+#include "media_player.h"
+
+#include <QAudioOutput>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QMediaMetaData>
+#include <QMediaPlayer>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVideoWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+constexpr QSize kDefaultVideoSize(320, 240);
+
+}  // namespace
+
+TMediaPlayer::TMediaPlayer(QWidget* parent) : QWidget(parent) {
+  CreateButtons();
+  LayOutButtons();
+  UpdateButtons();
+}
+
+TMediaPlayer::~TMediaPlayer() { Close(); }
+
+void TMediaPlayer::CreateButtons() {
+  for (int index = 0; index < kMediaButtonCount; ++index) {
+    const auto kind = static_cast<TMediaButton>(index);
+    auto* button = new QToolButton(this);
+    button->setIcon(MediaButtonIcon(kind, *this));
+    button->setToolTip(MediaButtonName(kind));
+    button->setAccessibleName(MediaButtonName(kind));
+    connect(button, &QToolButton::clicked, this, [this, kind] { Press(kind); });
+    buttons_[index] = button;
+  }
+}
+
+void TMediaPlayer::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  LayOutButtons();
+}
+
+// The buttons share the control's width evenly, whatever its size.
+void TMediaPlayer::LayOutButtons() {
+  for (int index = 0; index < kMediaButtonCount; ++index) {
+    const int left = index * width() / kMediaButtonCount;
+    const int right = (index + 1) * width() / kMediaButtonCount;
+    buttons_[index]->setGeometry(left, 0, right - left, height());
+  }
+}
+
+void TMediaPlayer::UpdateButtons() {
+  const TMediaButtonSet enabled =
+      player_ == nullptr
+          ? EnabledMediaButtons(false, QMediaPlayer::StoppedState, false)
+          : EnabledMediaButtons(true, player_->playbackState(), player_->isSeekable());
+  for (int index = 0; index < kMediaButtonCount; ++index) buttons_[index]->setEnabled(enabled[index]);
+}
+
+void TMediaPlayer::Open() {
+  Close();
+  auto* player = new QMediaPlayer(this);
+  auto* output = new QAudioOutput(player);
+  player->setAudioOutput(output);
+  const std::optional<QString> failure = LoadSource(*player, QUrl::fromLocalFile(fileName_));
+  if (failure) {
+    delete player;
+    throw EMediaError(failure->isEmpty() ? kUnknownMediaError : failure->toStdString());
+  }
+  Adopt(player, output);
+}
+
+// setSource returns at once and the verdict arrives later, sometimes as
+// several errors for one failure: the first loaded status or error decides.
+// User input waits meanwhile; readings and painting go on.
+std::optional<QString> TMediaPlayer::LoadSource(QMediaPlayer& player, const QUrl& source) {
+  QEventLoop loop;
+  bool decided = false;
+  std::optional<QString> failure;
+  auto decide = [&](std::optional<QString> verdict) {
+    if (decided) return;
+    decided = true;
+    failure = std::move(verdict);
+    loop.quit();
+  };
+  connect(&player, &QMediaPlayer::mediaStatusChanged, &loop, [&](QMediaPlayer::MediaStatus status) {
+    if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia)
+      decide(std::nullopt);
+    else if (status == QMediaPlayer::InvalidMedia)
+      decide(player.errorString());
+  });
+  connect(&player, &QMediaPlayer::errorOccurred, &loop,
+          [&](QMediaPlayer::Error, const QString& text) { decide(text); });
+  QTimer::singleShot(kOpenTimeoutMs, &loop, [&] { decide(QString()); });
+  player.setSource(source);
+  if (!decided) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  return failure;
+}
+
+void TMediaPlayer::Adopt(QMediaPlayer* player, QAudioOutput* output) {
+  player_ = player;
+  audioOutput_ = output;
+  deviceId_ = ++opensDone_;
+  connect(player_, &QMediaPlayer::playbackStateChanged, this, &TMediaPlayer::UpdateButtons);
+  connect(player_, &QMediaPlayer::seekableChanged, this, &TMediaPlayer::UpdateButtons);
+  connect(player_, &QMediaPlayer::playbackStateChanged, this, &TMediaPlayer::ShowVideoWhilePlaying);
+  if (player_->hasVideo()) AttachVideoWindow();
+  UpdateButtons();
+}
+
+void TMediaPlayer::Close() {
+  if (player_ == nullptr) return;
+  QMediaPlayer* closing = std::exchange(player_, nullptr);
+  audioOutput_ = nullptr;
+  deviceId_ = 0;
+  closing->stop();
+  delete closing;
+  if (videoWindow_ != nullptr) videoWindow_->hide();
+  UpdateButtons();
+}
+
+void TMediaPlayer::Press(TMediaButton button) {
+  if (player_ == nullptr) return;
+  switch (button) {
+    case TMediaButton::Play: Play(); break;
+    case TMediaButton::Pause: PauseOrResume(); break;
+    case TMediaButton::Stop: player_->stop(); break;
+    case TMediaButton::Next: player_->setPosition(player_->duration()); break;
+    case TMediaButton::Prev: player_->setPosition(0); break;
+    case TMediaButton::Step: SeekBy(StepMs()); break;
+    case TMediaButton::Back: SeekBy(-StepMs()); break;
+    case TMediaButton::Record:
+    case TMediaButton::Eject: break;  // never enabled
+  }
+}
+
+// Playing from the end starts again from the beginning.
+void TMediaPlayer::Play() {
+  const bool atEnd = player_->mediaStatus() == QMediaPlayer::EndOfMedia ||
+                     (player_->duration() > 0 && player_->position() >= player_->duration());
+  if (atEnd) player_->setPosition(0);
+  player_->play();
+}
+
+void TMediaPlayer::PauseOrResume() {
+  if (player_->playbackState() == QMediaPlayer::PausedState)
+    player_->play();
+  else
+    player_->pause();
+}
+
+void TMediaPlayer::SeekBy(qint64 deltaMs) {
+  const qint64 end = std::max<qint64>(player_->duration(), 0);
+  player_->setPosition(std::clamp<qint64>(player_->position() + deltaMs, 0, end));
+}
+
+// Qt 6.4 has no frame step: one frame is 1000 ms over the frame rate.
+qint64 TMediaPlayer::StepMs() const {
+  const double rate = player_->metaData().value(QMediaMetaData::VideoFrameRate).toDouble();
+  if (!player_->hasVideo() || !(rate > 0.0)) return kSoundStepMs;
+  return std::max<qint64>(1, std::llround(1000.0 / rate));
+}
+
+// A video gets a window of its own, made the first time one is opened. It
+// belongs to the control but does not keep the program running when the
+// main window closes.
+void TMediaPlayer::AttachVideoWindow() {
+  if (videoWindow_ == nullptr) {
+    videoWindow_ = new QVideoWidget(this);
+    videoWindow_->setWindowFlag(Qt::Window);
+    videoWindow_->setAttribute(Qt::WA_QuitOnClose, false);
+  }
+  player_->setVideoOutput(videoWindow_);
+  const QSize size = player_->metaData().value(QMediaMetaData::Resolution).toSize();
+  videoWindow_->resize(size.isValid() && !size.isEmpty() ? size : kDefaultVideoSize);
+  videoWindow_->setWindowTitle(QFileInfo(fileName_).fileName());
+}
+
+void TMediaPlayer::ShowVideoWhilePlaying() {
+  if (videoWindow_ != nullptr && player_ != nullptr && player_->hasVideo() &&
+      player_->playbackState() == QMediaPlayer::PlayingState)
+    videoWindow_->show();
+}

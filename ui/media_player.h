@@ -1,0 +1,91 @@
+#pragma once
+// The media player control: nine transport buttons over a QMediaPlayer with
+// its QAudioOutput. The user opens a file through the window and plays it
+// with these buttons; the window sets its volume from every reading.
+//
+// Every open makes a new player with its own audio output, the way each
+// open gets a device of its own: a new file starts at full volume, and the
+// late errors a refused file keeps sending die with its player instead of
+// reaching the next open.
+
+#include "media_buttons.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <optional>
+#include <stdexcept>
+
+class QAudioOutput;
+class QMediaPlayer;
+class QToolButton;
+class QUrl;
+class QVideoWidget;
+
+// Opening media failed; the message is the backend's own text.
+class EMediaError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+inline constexpr const char* kUnknownMediaError = "Unknown error code";
+
+class TMediaPlayer : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TMediaPlayer(QWidget* parent = nullptr);
+  ~TMediaPlayer() override;
+
+  QString FileName() const { return fileName_; }
+  void SetFileName(const QString& fileName) { fileName_ = fileName; }
+
+  // Closes any open media, then opens FileName and waits, bounded, for the
+  // backend's verdict. Does not start playback. On failure throws
+  // EMediaError and leaves no media open.
+  void Open();
+  // Stops and releases the open media, if any.
+  void Close();
+
+  // Identifies the open media: 0 while nothing is open, a new number for
+  // every successful open.
+  int DeviceID() const { return deviceId_; }
+
+  // The open media's player and audio output; none while nothing is open.
+  QMediaPlayer* Player() const { return player_; }
+  QAudioOutput* AudioOutput() const { return audioOutput_; }
+  QToolButton* Button(TMediaButton button) const { return buttons_[ButtonIndex(button)]; }
+  // The window a video plays in; none until a video has been opened.
+  QVideoWidget* VideoWindow() const { return videoWindow_; }
+
+  // Sound without frames steps by this much; video steps by one frame.
+  static constexpr qint64 kSoundStepMs = 100;
+  // Longest wait for the backend to accept or refuse a file.
+  static constexpr int kOpenTimeoutMs = 15000;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void CreateButtons();
+  void LayOutButtons();
+  void UpdateButtons();
+  void Adopt(QMediaPlayer* player, QAudioOutput* output);
+  void Press(TMediaButton button);
+  void Play();
+  void PauseOrResume();
+  void SeekBy(qint64 deltaMs);
+  qint64 StepMs() const;
+  static std::optional<QString> LoadSource(QMediaPlayer& player, const QUrl& source);
+  void AttachVideoWindow();
+  void ShowVideoWhilePlaying();
+
+  QMediaPlayer* player_ = nullptr;
+  QAudioOutput* audioOutput_ = nullptr;
+  QVideoWidget* videoWindow_ = nullptr;
+  std::array<QToolButton*, kMediaButtonCount> buttons_{};
+  QString fileName_;
+  int deviceId_ = 0;
+  int opensDone_ = 0;
+};
