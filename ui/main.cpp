@@ -105,6 +105,8 @@ void TForm1::ComPort1RxChar(int /*Count*/) {
   SetMediaVolume(MediaPlayer1, VolumeForPosition(ProgressBar1->value()));
 }
 
+std::uint64_t TForm1::SamplesTaken() const { return sampleReader_->SamplesTaken(); }
+
 void TForm1::FormCreate() { ComPort1->Open(); }
 
 void TForm1::FormClose() { ComPort1->Close(); }

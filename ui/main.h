@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <string>
 
 class QCheckBox;
@@ -46,6 +47,9 @@ class TForm1 : public QWidget {
   void FormClose();
   void CheckBox1Click();
   void Button1Click();
+
+  // Complete samples the window has taken off the link since it was created.
+  std::uint64_t SamplesTaken() const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -48,6 +48,24 @@ void ModalDriver::AnswerBox(QMessageBox* box) {
     box->reject();  // the test sees the missing OK button in Buttons
 }
 
+// A dialog shown again restores its last selection into the name box once
+// its folder has loaded, which on a busy machine can come after the paste.
+void ModalDriver::PasteUntilItStays(QLineEdit* nameEdit, const QString& name) {
+  answering_ = true;
+  auto staysFor200Ms = [&] {
+    for (int check = 0; check < 4; ++check) {
+      QTest::qWait(50);
+      if (nameEdit->text() != name) return false;
+    }
+    return true;
+  };
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    nameEdit->setText(name);
+    if (staysFor200Ms()) break;
+  }
+  answering_ = false;
+}
+
 void ModalDriver::AnswerDialog(QFileDialog* dialog) {
   if (answers_.isEmpty()) {
     ++unexpectedDialogs_;
@@ -63,7 +81,7 @@ void ModalDriver::AnswerDialog(QFileDialog* dialog) {
   }
   nameEdit->setFocus();
   if (answer.typing == Typing::Paste) {
-    nameEdit->setText(*answer.typedName);
+    PasteUntilItStays(nameEdit, *answer.typedName);
   } else {
     answering_ = true;
     QTest::keyClicks(nameEdit, *answer.typedName, Qt::NoModifier, 20);  // at a typing pace

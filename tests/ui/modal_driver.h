@@ -12,6 +12,7 @@
 #include <optional>
 
 class QFileDialog;
+class QLineEdit;
 
 struct SeenBox {
   QString Title;
@@ -43,6 +44,7 @@ class ModalDriver : public QObject {
   void Poll();
   void AnswerBox(QMessageBox* box);
   void AnswerDialog(QFileDialog* dialog);
+  void PasteUntilItStays(QLineEdit* nameEdit, const QString& name);
 
   QTimer poll_;
   struct Answer {

@@ -390,11 +390,13 @@ void MediaPlayerTest::unplayableFileShowsErrorBox() {
   LinkedWindow linked;
   TForm1& form = *linked.form;
   driver.TypeInNextDialog(media_.Path(MediaKind::Wav));
-  driver.TypeInNextDialog(exists ? media_.Path(MediaKind::NotMedia) : media_.MissingPath());
+  const QString unplayable = exists ? media_.Path(MediaKind::NotMedia) : media_.MissingPath();
+  driver.TypeInNextDialog(unplayable);
   form.Button1->click();
   QVERIFY(form.MediaPlayer1->DeviceID() != 0);
   form.Button1->click();
   QCOMPARE(driver.DialogsAnswered(), 2);
+  QCOMPARE(form.MediaPlayer1->FileName(), unplayable);
   QTRY_COMPARE(driver.BoxTexts(), QStringList{shown});
   QTest::qWait(300);
   QCOMPARE(driver.Boxes().size(), 1);
