@@ -48,22 +48,21 @@ void ModalDriver::AnswerBox(QMessageBox* box) {
     box->reject();  // the test sees the missing OK button in Buttons
 }
 
-// A dialog shown again restores its last selection into the name box once
-// its folder has loaded, which on a busy machine can come after the paste.
-void ModalDriver::PasteUntilItStays(QLineEdit* nameEdit, const QString& name) {
+// The dialog trades the list's old selection for a typed name only while
+// the name box has focus, as it has when a user types; a dialog shown again
+// on a busy machine may not be active yet.
+bool ModalDriver::FocusNameBox(QFileDialog* dialog, QLineEdit* nameEdit) {
   answering_ = true;
-  auto staysFor200Ms = [&] {
-    for (int check = 0; check < 4; ++check) {
-      QTest::qWait(50);
-      if (nameEdit->text() != name) return false;
-    }
-    return true;
-  };
-  for (int attempt = 0; attempt < 20; ++attempt) {
-    nameEdit->setText(name);
-    if (staysFor200Ms()) break;
-  }
+  dialog->activateWindow();
+  nameEdit->setFocus();
+  const bool focused = QTest::qWaitFor(
+      [&] {
+        if (!nameEdit->hasFocus()) nameEdit->setFocus();
+        return nameEdit->hasFocus();
+      },
+      5000);
   answering_ = false;
+  return focused;
 }
 
 void ModalDriver::AnswerDialog(QFileDialog* dialog) {
@@ -79,9 +78,9 @@ void ModalDriver::AnswerDialog(QFileDialog* dialog) {
     QTest::keyClick(dialog, Qt::Key_Escape);
     return;
   }
-  nameEdit->setFocus();
+  if (!FocusNameBox(dialog, nameEdit)) qWarning("file dialog: the name box did not take focus");
   if (answer.typing == Typing::Paste) {
-    PasteUntilItStays(nameEdit, *answer.typedName);
+    nameEdit->setText(*answer.typedName);
   } else {
     answering_ = true;
     QTest::keyClicks(nameEdit, *answer.typedName, Qt::NoModifier, 20);  // at a typing pace

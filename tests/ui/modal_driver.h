@@ -44,7 +44,7 @@ class ModalDriver : public QObject {
   void Poll();
   void AnswerBox(QMessageBox* box);
   void AnswerDialog(QFileDialog* dialog);
-  void PasteUntilItStays(QLineEdit* nameEdit, const QString& name);
+  bool FocusNameBox(QFileDialog* dialog, QLineEdit* nameEdit);
 
   QTimer poll_;
   struct Answer {
