@@ -1,0 +1,150 @@
+// Coverage-guided fuzzing of the byte stream as the device link receives it:
+// any bytes, cut into any pieces, go through TSampleFramer and DecodeSample,
+// and every result is checked against the plain pairs of the whole stream.
+//
+// Input layout (so that the fuzzer itself chooses how the stream is cut):
+//   byte 0      low 4 bits: number of chunk lengths that follow (0..15);
+//               bits 4-5: decimal separator (".", ",", "" or U+066B)
+//   next bytes  chunk lengths, used in turn over and over; 0 is an empty read
+//   the rest    the bytes as they arrive from the device
+// With no lengths, or lengths that are all 0, the rest arrives in one piece.
+
+#include "reading.h"
+#include "sample_framer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void Fail(const char* what, std::size_t sampleIndex) {
+  std::fprintf(stderr, "sample stream property violated at sample %zu: %s\n", sampleIndex, what);
+  std::abort();
+}
+
+void Check(bool holds, const char* what, std::size_t sampleIndex) {
+  if (!holds) Fail(what, sampleIndex);
+}
+
+struct FuzzInput {
+  std::string_view separator;
+  std::vector<std::size_t> chunkLengths;
+  const std::uint8_t* stream = nullptr;
+  std::size_t streamSize = 0;
+};
+
+FuzzInput ParseInput(const std::uint8_t* data, std::size_t size) {
+  static constexpr std::string_view kSeparators[] = {".", ",", "", "\xD9\xAB"};
+  FuzzInput input;
+  if (size == 0) return input;
+  const std::size_t lengthCount = std::min<std::size_t>(data[0] & 0x0F, size - 1);
+  input.separator = kSeparators[(data[0] >> 4) & 0x03];
+  input.chunkLengths.assign(data + 1, data + 1 + lengthCount);
+  input.stream = data + 1 + lengthCount;
+  input.streamSize = size - 1 - lengthCount;
+  return input;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// VoltText is whole volts (no sign, no leading zero, at most three digits),
+// the separator, and exactly two decimals, and it is Volts rounded to three
+// significant digits.
+void CheckVoltText(const TReading& reading, std::string_view separator, std::size_t index) {
+  const std::string_view shown = separator.empty() ? std::string_view(".") : separator;
+  const std::string& text = reading.VoltText;
+  const std::size_t at = text.find(shown);
+  Check(at != std::string::npos, "VoltText lacks the decimal separator", index);
+  Check(at >= 1 && at <= 3, "VoltText has 1 to 3 whole digits", index);
+  Check(text.size() == at + shown.size() + 2, "VoltText has exactly two decimals", index);
+  long long hundredths = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i >= at && i < at + shown.size()) continue;
+    Check(IsDigit(text[i]), "VoltText holds only digits around the separator", index);
+    hundredths = hundredths * 10 + (text[i] - '0');
+  }
+  Check(at == 1 || text[0] != '0', "VoltText has no leading zero", index);
+  // One unit in the third significant digit, in hundredths of a volt.
+  const long long step = reading.Volts < 10.0 ? 1 : reading.Volts < 100.0 ? 10 : 100;
+  Check(hundredths % step == 0, "VoltText keeps three significant digits", index);
+  const double error = std::fabs(double(hundredths) / 100.0 - reading.Volts);
+  Check(error <= double(step) / 200.0 + 1e-9, "VoltText is Volts rounded to nearest", index);
+}
+
+void CheckReading(const TReading& reading, std::uint8_t high, std::uint8_t low,
+                  std::string_view separator, std::size_t index) {
+  const unsigned raw = high * 256u + low;
+  Check(reading.Raw == raw, "Raw is the high byte first", index);
+  Check(reading.Volts == double(raw * 5u) / 1023.0, "Volts is Raw * 5 / 1023", index);
+  Check(reading.Level >= 0 && reading.Level <= 6406, "Level is in 0..6406", index);
+  // Nearest integer to raw * 100 / 1023, in integers (1023 is odd: no ties).
+  Check(reading.Level == std::int32_t((raw * 200u + 1023u) / 2046u), "Level is rounded", index);
+  CheckVoltText(reading, separator, index);
+}
+
+// Feeds the stream piece by piece and checks each sample as it comes out.
+class StreamChecker {
+ public:
+  explicit StreamChecker(const FuzzInput& input) : input_(input) {}
+
+  void FeedPiece(std::size_t length) {
+    // A heap copy of exactly this size: reading past the piece is caught.
+    std::unique_ptr<std::uint8_t[]> piece(new std::uint8_t[length]);
+    std::copy(input_.stream + fed_, input_.stream + fed_ + length, piece.get());
+    fed_ += length;
+    framer_.Feed(piece.get(), length,
+                 [this](std::uint8_t first, std::uint8_t second) { OnSample(first, second); });
+    const std::size_t waiting = fed_ - 2 * samples_;
+    Check(waiting <= 1, "at most one byte is left waiting", samples_);
+    Check(framer_.HasPendingByte() == (waiting == 1), "a lone byte is kept, no other", samples_);
+  }
+
+  void CheckEnd() const {
+    Check(samples_ == input_.streamSize / 2, "every complete pair is decoded once", samples_);
+  }
+
+ private:
+  void OnSample(std::uint8_t first, std::uint8_t second) {
+    const std::size_t index = samples_++;
+    Check(2 * samples_ <= fed_, "a sample is made only from two bytes received", index);
+    const std::uint8_t high = input_.stream[2 * index];
+    const std::uint8_t low = input_.stream[2 * index + 1];
+    Check(first == high && second == low, "samples follow the stream's pairs in order", index);
+    CheckReading(DecodeSample(first, second, input_.separator), high, low, input_.separator,
+                 index);
+  }
+
+  const FuzzInput& input_;
+  TSampleFramer framer_;
+  std::size_t fed_ = 0;
+  std::size_t samples_ = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const FuzzInput input = ParseInput(data, size);
+  StreamChecker checker(input);
+  std::size_t fed = 0;
+  bool progressInCycle = false;
+  for (std::size_t turn = 0; fed < input.streamSize && !input.chunkLengths.empty(); ++turn) {
+    const std::size_t slot = turn % input.chunkLengths.size();
+    if (slot == 0 && turn > 0 && !progressInCycle) break;  // only empty reads: stop cutting
+    if (slot == 0) progressInCycle = false;
+    const std::size_t length = std::min(input.chunkLengths[slot], input.streamSize - fed);
+    checker.FeedPiece(length);
+    fed += length;
+    progressInCycle = progressInCycle || length > 0;
+  }
+  if (fed < input.streamSize) checker.FeedPiece(input.streamSize - fed);
+  checker.CheckEnd();
+  return 0;
+}

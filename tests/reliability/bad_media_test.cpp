@@ -1,0 +1,240 @@
+// Media the user may pick that cannot be played, chosen in the real file
+// dialog of the real window: each gives one error box with the backend's
+// text and leaves the player without media, and afterwards the window still
+// shows readings, switches the LED and opens a good file whose volume the
+// readings set.
+//
+// A file without read permission means nothing to root, so when the tests
+// run as root that row runs again in a child process as the user nobody.
+
+#include "linked_window.h"
+#include "error_box.h"
+#include "main.h"
+#include "media_files.h"
+#include "media_player.h"
+#include "modal_driver.h"
+#include "test_main.h"
+
+#include <QAudioOutput>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <pwd.h>
+#include <random>
+#include <unistd.h>
+
+enum class BadMedia { Empty, RandomBytesAsMp3, WavCutInHeader, WavCutInData, Missing, Unreadable };
+Q_DECLARE_METATYPE(BadMedia)
+
+namespace {
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray RandomBytes(int size) {
+  std::mt19937 random(20240607);
+  QByteArray bytes(size, '\0');
+  for (char& byte : bytes) byte = char(random() & 0xFF);
+  return bytes;
+}
+
+QByteArray Contents(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Makes the file of `kind` in `dir`; a good WAV from `media` is the base
+// for the cut ones. Returns the path the user types.
+QString MakeBadMedia(BadMedia kind, const QTemporaryDir& dir, MediaFiles& media) {
+  const QByteArray wav = Contents(media.Path(MediaKind::Wav));
+  switch (kind) {
+    case BadMedia::Empty:
+      return WriteFile(dir.filePath("empty.wav"), {}) ? dir.filePath("empty.wav") : QString();
+    case BadMedia::RandomBytesAsMp3:
+      return WriteFile(dir.filePath("noise.mp3"), RandomBytes(20000)) ? dir.filePath("noise.mp3")
+                                                                      : QString();
+    case BadMedia::WavCutInHeader:  // the header alone is 44 bytes
+      return WriteFile(dir.filePath("header.wav"), wav.left(30)) ? dir.filePath("header.wav")
+                                                                 : QString();
+    case BadMedia::WavCutInData:
+      return WriteFile(dir.filePath("short.wav"), wav.left(wav.size() / 3))
+                 ? dir.filePath("short.wav") : QString();
+    case BadMedia::Missing:
+      return dir.filePath("no-such-file.wav");
+    case BadMedia::Unreadable: {
+      const QString path = dir.filePath("locked.wav");
+      if (!WriteFile(path, wav) || !QFile::setPermissions(path, {})) return {};
+      return path;
+    }
+  }
+  return {};
+}
+
+// Everything a user does after the refused file still works: a reading is
+// shown, the LED switches, a good file opens and the next reading sets its
+// volume.
+void CheckWindowStillUsable(LinkedWindow& linked, ModalDriver& driver, MediaFiles& media) {
+  TForm1& form = *linked.form;
+  const qsizetype boxes = driver.Boxes().size();
+  linked.device.Send(SampleBytes(512));
+  QTRY_COMPARE(form.Edit1->text(), QStringLiteral("2.50"));
+  QCOMPARE(form.ProgressBar1->value(), 50);
+  form.CheckBox1->click();
+  QCOMPARE(linked.device.Receive(), QByteArray("1"));
+  driver.TypeInNextDialog(media.Path(MediaKind::Wav));
+  form.Button1->click();
+  QVERIFY2(form.MediaPlayer1->DeviceID() != 0, qPrintable(driver.BoxTexts().join('\n')));
+  linked.device.Send(SampleBytes(1023));
+  QTRY_COMPARE(form.Edit1->text(), QStringLiteral("5.00"));
+  QCOMPARE(form.MediaPlayer1->AudioOutput()->volume(), 1.0f);
+  QCOMPARE(driver.Boxes().size(), boxes);
+}
+
+void CheckNoMediaOpen(const TMediaPlayer& player) {
+  QCOMPARE(player.DeviceID(), 0);
+  QVERIFY(player.Player() == nullptr);
+  QVERIFY(!player.Button(TMediaButton::Play)->isEnabled());
+}
+
+struct ChildRun {
+  enum Outcome { Passed, Failed, CannotRun } outcome;
+  QString detail;
+};
+
+// Runs the current row of the current test again as the user nobody, in a
+// child process of this test program.
+ChildRun RunRowAsNobody() {
+  const QString setpriv = QStandardPaths::findExecutable("setpriv");
+  if (setpriv.isEmpty()) return {ChildRun::CannotRun, "setpriv is missing"};
+  const passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr) return {ChildRun::CannotRun, "there is no such user"};
+  QTemporaryDir home;  // GStreamer keeps its plugin registry under it
+  if (::chown(QFile::encodeName(home.path()).constData(), nobody->pw_uid, nobody->pw_gid) != 0)
+    return {ChildRun::CannotRun, "a folder cannot be handed to nobody"};
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("HOME", home.path());
+  environment.insert("XDG_CACHE_HOME", home.path());
+  QProcess child;
+  child.setProcessEnvironment(environment);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  const QString row = QString("%1:%2").arg(QTest::currentTestFunction(), QTest::currentDataTag());
+  child.start(setpriv, {QString("--reuid=%1").arg(nobody->pw_uid),
+                        QString("--regid=%1").arg(nobody->pw_gid), "--clear-groups", "--",
+                        QCoreApplication::applicationFilePath(), row});
+  const bool finished = child.waitForFinished(240000);
+  const QString output = QString::fromLocal8Bit(child.readAll());
+  if (!finished) return {ChildRun::Failed, "the run as nobody did not finish:\n" + output};
+  // setpriv's own failure to start the program (126, 127) says nothing of it.
+  const bool exited = child.exitStatus() == QProcess::NormalExit;
+  if (exited && (child.exitCode() == 126 || child.exitCode() == 127))
+    return {ChildRun::CannotRun, "nobody cannot run this program: " + output};
+  if (exited && child.exitCode() == 0) return {ChildRun::Passed, {}};
+  return {ChildRun::Failed, "the run as nobody failed:\n" + output};
+}
+
+}  // namespace
+
+class BadMediaTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void refusedWithOneBox_data();
+  void refusedWithOneBox();
+  void directoryOpensInTheDialog();
+
+ private:
+  MediaFiles media_;
+};
+
+void BadMediaTest::refusedWithOneBox_data() {
+  QTest::addColumn<BadMedia>("kind");
+  QTest::addColumn<QString>("shown");  // <path> stands for the path; empty: it opens
+  QTest::newRow("empty file") << BadMedia::Empty << "Stream contains no data.";
+  QTest::newRow("random bytes named .mp3")
+      << BadMedia::RandomBytesAsMp3 << "Could not determine type of stream.";
+  QTest::newRow("WAV cut inside its header")
+      << BadMedia::WavCutInHeader
+      << "The stream is of a different type than handled by this element.";
+  // Shorter than its header says: the sound that is there plays.
+  QTest::newRow("WAV cut inside its data") << BadMedia::WavCutInData << QString();
+  QTest::newRow("name of no file") << BadMedia::Missing << "Resource not found.";
+  QTest::newRow("file without read permission")
+      << BadMedia::Unreadable << "Could not open file \"<path>\" for reading.";
+}
+
+void BadMediaTest::refusedWithOneBox() {
+  QFETCH(BadMedia, kind);
+  QFETCH(QString, shown);
+  if (kind == BadMedia::Unreadable && ::geteuid() == 0) {
+    const ChildRun run = RunRowAsNobody();
+    if (run.outcome == ChildRun::CannotRun)
+      QSKIP(qPrintable("root reads any file, and as nobody: " + run.detail));
+    QVERIFY2(run.outcome == ChildRun::Passed, qPrintable(run.detail));
+    return;
+  }
+  QTemporaryDir dir;
+  const QString path = MakeBadMedia(kind, dir, media_);
+  QVERIFY2(!path.isEmpty(), "could not make the test file");
+  if (kind == BadMedia::Unreadable)
+    QVERIFY2(!QFile(path).open(QIODevice::ReadOnly), "this user can still read the file");
+  ModalDriver driver;
+  LinkedWindow linked;
+  TForm1& form = *linked.form;
+  driver.TypeInNextDialog(path);
+  form.Button1->click();
+  QCOMPARE(driver.DialogsAnswered(), 1);
+  if (shown.isEmpty()) {
+    QVERIFY(form.MediaPlayer1->DeviceID() != 0);
+    QVERIFY(driver.Boxes().isEmpty());
+  } else {
+    QTRY_COMPARE(driver.BoxTexts(), QStringList{QString(shown).replace("<path>", path)});
+    QTest::qWait(300);  // a late second error would show now
+    QCOMPARE(driver.Boxes().size(), 1);
+    QCOMPARE(driver.Boxes().first().Icon, QMessageBox::Critical);
+    CheckNoMediaOpen(*form.MediaPlayer1);
+    if (QTest::currentTestFailed()) return;
+  }
+  CheckWindowStillUsable(linked, driver, media_);
+}
+
+// A folder cannot be picked: the dialog opens it instead of returning it.
+// Should its name reach the player all the same, the player refuses it.
+void BadMediaTest::directoryOpensInTheDialog() {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("folder");
+  QVERIFY(QDir().mkdir(folder));
+  ModalDriver driver;
+  LinkedWindow linked;
+  TForm1& form = *linked.form;
+  driver.TypeInNextDialog(folder);
+  driver.CancelNextDialog();  // the dialog is still up, now inside the folder
+  form.Button1->click();
+  QCOMPARE(driver.DialogsAnswered(), 2);
+  QCOMPARE(driver.UnexpectedDialogs(), 0);
+  QCOMPARE(QDir(form.OpenDialog1->directory()).canonicalPath(), QDir(folder).canonicalPath());
+  QVERIFY(driver.Boxes().isEmpty());
+  CheckNoMediaOpen(*form.MediaPlayer1);
+  if (QTest::currentTestFailed()) return;
+
+  form.MediaPlayer1->SetFileName(folder);
+  ShowingErrors([&] { form.MediaPlayer1->Open(); });
+  QTRY_COMPARE(driver.BoxTexts(), QStringList{QString("\"%1\" is a directory.").arg(folder)});
+  CheckNoMediaOpen(*form.MediaPlayer1);
+  if (QTest::currentTestFailed()) return;
+  CheckWindowStillUsable(linked, driver, media_);
+}
+
+PELK_UI_TEST_MAIN(BadMediaTest)
+#include "bad_media_test.moc"
