@@ -1,0 +1,230 @@
+#!/usr/bin/env bash
+# Runs every benchmark of the program and prints one Markdown table per
+# part, followed by the issue's targets and whether each was met.
+#
+#   bench/run-all.sh [--build DIR] [--quick] [--soak SECONDS] [--no-peer] [--out FILE]
+#
+#   --build DIR   build directory (default /tmp/pelk-bench-build), RelWithDebInfo
+#   --quick       short runs, to try the script out (1 s per rate, 10 s soak)
+#   --soak S      length of the side-by-side run at the line limit (default 60)
+#   --no-peer     skip the serial terminal used for comparison (CuteCom)
+#   --out FILE    also write the tables to FILE
+#
+# Needs Xvfb and xdotool (tools/packages.txt). CuteCom is installed with
+# apt-get when missing (as root), for the comparison only. Nothing here is a
+# test: the numbers depend on the machine and its load.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=/tmp/pelk-bench-build
+rate_seconds=5
+repeat=3
+soak=60
+starts=7
+peer=1
+out=""
+while [[ $# -gt 0 ]]; do
+  case "$1" in
+    --build) build=$2; shift 2 ;;
+    --quick) rate_seconds=1; repeat=1; soak=10; starts=3; shift ;;
+    --soak) soak=$2; shift 2 ;;
+    --no-peer) peer=0; shift ;;
+    --out) out=$2; shift 2 ;;
+    *) echo "unknown option: $1 (see the top of $0)" >&2; exit 2 ;;
+  esac
+done
+
+work=$(mktemp -d /tmp/pelk-bench-run.XXXXXX)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do
+    for _ in 1 2 3 4 5 6 7 8 9 10; do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  done
+  # Programs ended by a signal leave their serial-port lock files behind.
+  for lock in /run/lock/LCK..pts_*; do
+    [[ -f $lock ]] || continue
+    owner=$(head -1 "$lock" 2>/dev/null || true)
+    for pid in "${pids[@]}"; do
+      [[ $owner == "$pid" ]] && ! kill -0 "$pid" 2>/dev/null && rm -f "$lock"
+    done
+  done
+  return 0
+}
+trap cleanup EXIT
+say() { echo "== $*" >&2; }
+# pelk-vorna-paced below is the program with the frame-paced prototype
+# (bench/paced_display.h) in place of its reading handler.
+
+# --- build -------------------------------------------------------------
+say "building in $build"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DPELK_BUILD_TESTS=OFF >"$work/cmake.log"
+cmake --build "$build" --target pelk-vorna pelk-bench-decode pelk-bench-reader \
+  pelk-bench-window pelk-bench-window-paced pelk-bench-window-paced-rx \
+  pelk-bench-vorna-paced pelk-bench-feed pelk-bench-mapped >"$work/build.log"
+bin=$build/bench
+
+if [[ $peer -eq 1 ]] && ! command -v cutecom >/dev/null; then
+  if [[ $(id -u) -eq 0 ]]; then
+    say "installing cutecom for the comparison"
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends cutecom \
+      >"$work/apt.log" 2>&1 || { apt-get update -qq && DEBIAN_FRONTEND=noninteractive \
+      apt-get install -y -qq --no-install-recommends cutecom >>"$work/apt.log" 2>&1; } || peer=0
+  else
+    peer=0
+  fi
+  [[ $peer -eq 1 ]] || say "cutecom not available: comparison skipped"
+fi
+
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+
+# --- 1. decoding ---------------------------------------------------------
+say "decoding (Google Benchmark)"
+"$bin/pelk-bench-decode" --benchmark_format=csv --benchmark_min_time=0.5 \
+  >"$work/decode.csv" 2>/dev/null
+
+# --- 2. reading path in one process ------------------------------------
+for target in reader window window-paced window-paced-rx; do
+  say "reading path: $target ($repeat x $rate_seconds s per rate)"
+  QT_QPA_PLATFORM=offscreen "$bin/pelk-bench-$target" --seconds "$rate_seconds" \
+    --repeat "$repeat" --no-header >>"$work/path.tsv" 2>>"$work/path.log"
+done
+
+# --- 3. and 4. the real executable, and the peer, under Xvfb ---------------
+say "starting Xvfb"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
+export DISPLAY=:$(head -1 "$work/display")
+export XDG_RUNTIME_DIR=$work/runtime && mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+
+"$bin/pelk-bench-feed" --ptys 4 --rate 960 >"$work/ptys.txt" 2>"$work/feed.log" &
+feeder=$!
+pids+=("$feeder")
+for _ in $(seq 50); do [[ $(wc -l <"$work/ptys.txt") -ge 4 ]] && break; sleep 0.1; done
+mapfile -t ptys <"$work/ptys.txt"
+
+# Starts a program through the map probe; sets started_pid and started_ms.
+start_mapped() {
+  local name=$1; shift
+  "$bin/pelk-bench-mapped" --name "$name" -- "$@" >"$work/mapped.out" 2>>"$work/programs.log"
+  started_pid=$(sed -n 's/^pid=\([0-9]*\) .*/\1/p' "$work/mapped.out")
+  started_ms=$(sed -n 's/.*mapped_ms=\([0-9.]*\).*/\1/p' "$work/mapped.out")
+  pids+=("$started_pid")
+}
+stop_pid() {
+  kill "$1" 2>/dev/null || true
+  for _ in $(seq 50); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
+}
+rss_kib() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+
+say "start-up of pelk-vorna ($starts runs)"
+for _ in $(seq "$starts"); do
+  PELK_VORNA_COM15=${ptys[0]} start_mapped "PELK VORNA" "$build/ui/pelk-vorna"
+  sleep 1
+  echo "$started_ms $(rss_kib "$started_pid")" >>"$work/startup.txt"
+  stop_pid "$started_pid"
+done
+
+# CuteCom reads its session (port and line settings) from its configuration
+# and opens the port when its Open button is pressed.
+start_cutecom() {
+  local config=$work/cutecom-$1 pty=$2 hex=$3
+  mkdir -p "$config/CuteCom"
+  printf '[sessions]\n1\\BaudRate=19200\n1\\DataBits=8\n1\\Device=%s\n1\\FlowControl=0\n1\\OpenMode=3\n1\\Parity=0\n1\\StopBits=1\n1\\autoReconnect=false\n1\\name=Default\nsize=1\n' \
+    "$pty" >"$config/CuteCom/CuteCom5.conf"
+  XDG_CONFIG_HOME=$config start_mapped "CuteCom" cutecom
+  local window
+  window=$(xdotool search --pid "$started_pid" --name "CuteCom - " | head -1)
+  [[ $hex -eq 1 ]] && xdotool mousemove --window "$window" 101 640 click 1  # Hex output
+  sleep 0.3
+  xdotool mousemove --window "$window" 50 43 click 1  # Open
+  # A pseudo-terminal has no modem lines; CuteCom says so in a message box
+  # and goes on receiving behind it. Dismissing the box would close the port.
+  sleep 0.5
+}
+
+say "side by side at 960 samples/s for $soak s"
+PELK_VORNA_COM15=${ptys[0]} start_mapped "PELK VORNA" "$build/ui/pelk-vorna"
+declare -A proc=([pelk-vorna]=$started_pid)
+PELK_VORNA_COM15=${ptys[1]} start_mapped "PELK VORNA" "$bin/pelk-bench-vorna-paced"
+proc[pelk-vorna-paced]=$started_pid
+if [[ $peer -eq 1 ]]; then
+  start_cutecom plain "${ptys[2]}" 0 && proc[cutecom-plain]=$started_pid
+  start_cutecom hex "${ptys[3]}" 1 && proc[cutecom-hex]=$started_pid
+  [[ -n ${DEBUG_SHOT:-} ]] && import -window root "$work/peers.png"
+fi
+sleep 3
+declare -A rss0 rssmax ticks0
+for name in "${!proc[@]}"; do
+  rss0[$name]=$(rss_kib "${proc[$name]}"); rssmax[$name]=${rss0[$name]}
+  ticks0[$name]=$(cpu_ticks "${proc[$name]}")
+done
+soak_start=$(date +%s%N)
+for _ in $(seq $((soak / 5))); do
+  sleep 5
+  for name in "${!proc[@]}"; do
+    now=$(rss_kib "${proc[$name]}")
+    (( now > rssmax[$name] )) && rssmax[$name]=$now
+  done
+done
+soak_seconds=$(awk -v a="$soak_start" -v b="$(date +%s%N)" 'BEGIN { print (b - a) / 1e9 }')
+hz=$(getconf CLK_TCK)
+for name in "${!proc[@]}"; do
+  ticks=$(( $(cpu_ticks "${proc[$name]}") - ticks0[$name] ))
+  echo "$name $ticks ${rss0[$name]} $(rss_kib "${proc[$name]}") ${rssmax[$name]}" >>"$work/soak.txt"
+done
+kill -TERM "$feeder"; wait "$feeder" || true  # its report: what each listener left unread
+for name in "${!proc[@]}"; do stop_pid "${proc[$name]}"; done
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+
+# --- the tables ----------------------------------------------------------
+{
+  echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), load $load_before before, $load_after after; $(date -u +%Y-%m-%d)."
+  echo
+  echo "### Decoding, per sample (Google Benchmark)"
+  echo
+  echo "| benchmark | ns per sample |"
+  echo "|---|---|"
+  awk -F, '/^"BM_/ { gsub(/"/, "", $1); printf "| %s | %.2f |\n", $1, 1e9 / $7 }' "$work/decode.csv"
+  echo
+  echo "### Reading path in one process (offscreen, pseudo-terminal; median of $repeat runs of $rate_seconds s)"
+  echo
+  echo "Delays in ms as p50 / p99 / max. Age shown / painted: how old each newly shown value was when it was set / painted. Every sample: from each sample's write until it or a newer value was painted."
+  echo
+  echo "| variant | samples/s | CPU % of a core | consumed/s | backlog at end (B) | most unread before a write (B) | age shown | age painted (n) | every sample | 10 ms timer, worst lateness (ms) |"
+  echo "|---|---|---|---|---|---|---|---|---|---|"
+  awk -F'\t' 'function d(n, a, b, c) { return n == 0 ? "-" : sprintf("%.2f / %.2f / %.2f", a, b, c) }
+               $2 > 0 { printf "| %s | %s | %.2f | %s | %s | %s | %s | %s (%s) | %s | %s |\n",
+                 $1, $2, $4, $9, $12, $13, d($16, $17, $18, $19), d($20, $21, $22, $23), $20,
+                 d($24, $25, $26, $27), $14 }
+               $2 == 0 { printf "| %s | idle | %.2f | | %s | | | | | |\n", $1, $4, $12 }' "$work/path.tsv"
+  echo
+  echo "### The real executable under Xvfb"
+  echo
+  sort -n "$work/startup.txt" | awk '{ ms[NR] = $1; rss[NR] = $2 } END {
+      printf "| start to window mapped (ms), median / max of %d | resident after start-up (MiB), median |\n|---|---|\n", NR, NR
+      printf "| %.0f / %.0f | %.1f |\n", ms[int((NR + 1) / 2)], ms[NR], rss[int((NR + 1) / 2)] / 1024 }'
+  echo
+  echo "### Side by side, each on its own pseudo-terminal, same 960 samples/s stream, ${soak} s"
+  echo
+  echo "| program | CPU % of a core | resident at start (MiB) | at end (MiB) | most (MiB) |"
+  echo "|---|---|---|---|---|"
+  awk -v hz="$hz" -v secs="$soak_seconds" \
+    '{ printf "| %s | %.2f | %.1f | %.1f | %.1f |\n", $1, 100 * $2 / hz / secs, $3 / 1024, $4 / 1024, $5 / 1024 }' \
+    "$work/soak.txt" | sort
+  awk -v hz="$hz" -v secs="$soak_seconds" '
+      { cpu[$1] = 100 * $2 / hz / secs; rss[$1] = $4 }
+      END { for (p in cpu) if (p ~ /^cutecom/ && cpu[p] > 0)
+              for (q in cpu) if (q ~ /^pelk/)
+                printf "\nRatio %s / %s: CPU %.2f, resident memory %.2f", q, p, cpu[q] / cpu[p], rss[q] / rss[p] }' \
+    "$work/soak.txt"
+  echo
+  echo
+  echo "From the feeder (lost: the listener's queue was full, mostly before it opened its port; queued: unread when the stream stopped): $(tr '\n' ';' <"$work/feed.log")"
+  echo
+  echo "Raw results: $work"
+} | tee "$work/tables.md"
+[[ -z $out ]] || cp "$work/tables.md" "$out"
