@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QScopeGuard>
 #include <QSerialPort>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cerrno>
@@ -141,6 +142,20 @@ qint64 TComPort::WriteStr(const std::string& text) {
     throw EComPort(ComPortMessages::kWriteFailed, LineErrorCode(port_->handle(), EIO));
   }
   return size;
+}
+
+void TComPort::HoldReceiving(bool hold) {
+  if (QSocketNotifier* notifier = ReadNotifier()) notifier->setEnabled(!hold);
+}
+
+// QSerialPort offers no call to pause its read notification, which it keeps
+// as a child of its own; without one, holding does nothing and arrivals are
+// announced as they come, which costs only wake-ups.
+QSocketNotifier* TComPort::ReadNotifier() const {
+  if (!Connected()) return nullptr;
+  for (QSocketNotifier* notifier : port_->findChildren<QSocketNotifier*>())
+    if (notifier->type() == QSocketNotifier::Read) return notifier;
+  return nullptr;
 }
 
 void TComPort::HandleReadyRead() {

@@ -10,6 +10,7 @@
 #include <string>
 
 class QSerialPort;
+class QSocketNotifier;
 
 class TComPort : public QObject {
   Q_OBJECT
@@ -38,6 +39,11 @@ class TComPort : public QObject {
   // Arrivals meanwhile are announced by RxChar after it has returned.
   qint64 WriteStr(const std::string& text);
 
+  // While held, arrivals wake nobody and wait in the kernel's queue; on
+  // release they are announced as usual. For a reader that only needs the
+  // line at its own pace (the display's refresh). Reading releases the hold.
+  void HoldReceiving(bool hold);
+
  signals:
   // Bytes have arrived; `count` of them are waiting (at least 1).
   void RxChar(int count);
@@ -52,6 +58,7 @@ class TComPort : public QObject {
   void ReleaseNotifications();
   void HandleError(int error);
   void CloseLostDevice();
+  QSocketNotifier* ReadNotifier() const;
 
   QString portName_;
   QSerialPort* port_;

@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QCompleter>
 #include <QFileDialog>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -83,9 +84,23 @@ void TForm1::CreateComponents() {
   connect(OpenDialog1, &QDialog::finished, OpenDialog1,
           [dialog = OpenDialog1] { CloseCompletionLists(dialog); });
   sampleReader_ = new TSampleReader(*ComPort1, this);
+  nextRefresh_ = new QTimer(this);
+  nextRefresh_->setSingleShot(true);
+  nextRefresh_->setTimerType(Qt::PreciseTimer);
+  if (const QScreen* shown = screen(); shown != nullptr && shown->refreshRate() > 1)
+    refreshMs_ = qMax(1, int(1000.0 / shown->refreshRate()));
 }
 
 void TForm1::ConnectHandlers() {
+  // At the refresh, what came meanwhile is taken and the newest shown; the
+  // port wakes the program again for what comes next.
+  connect(nextRefresh_, &QTimer::timeout, this, [this] {
+    ComPort1->HoldReceiving(false);
+    IgnoringErrors([this] {
+      if (const std::optional<TRawSample> sample = sampleReader_->TakeNewest()) newest_ = sample;
+      ShowNewest();
+    });
+  });
   connect(ComPort1, &TComPort::RxChar, this,
           [this](int count) { IgnoringErrors([&] { ComPort1RxChar(count); }); });
   // clicked comes from the user only, never from setChecked.
@@ -93,14 +108,35 @@ void TForm1::ConnectHandlers() {
   connect(Button1, &QPushButton::clicked, this, [this] { ShowingErrors([this] { Button1Click(); }); });
 }
 
-// Takes every complete sample waiting and shows the newest; the bar is
-// given the level it can hold because QProgressBar ignores a value outside
-// its range instead of holding the nearest end.
+// Takes every complete sample waiting, so none piles up behind the device,
+// and shows the newest. A screen shows at most one value per refresh, so a
+// reading that comes less than a refresh after the last one shown waits for
+// the next refresh, where the newest taken by then is shown; meanwhile the
+// port stops waking the program, and arrivals wait in the kernel's queue.
 void TForm1::ComPort1RxChar(int /*Count*/) {
-  const std::optional<TRawSample> sample = sampleReader_->TakeNewest();
-  if (!sample) return;
-  const TReading reading = DecodeSample(sample->First, sample->Second, decimalSeparator_);
-  Edit1->setText(QString::fromStdString(reading.VoltText));
+  if (const std::optional<TRawSample> sample = sampleReader_->TakeNewest()) newest_ = sample;
+  if (!newest_ || nextRefresh_->isActive()) return;
+  if (!sinceShown_.isValid() || sinceShown_.elapsed() >= refreshMs_)
+    ShowNewest();
+  else
+    ShowAtNextRefresh();
+}
+
+void TForm1::ShowAtNextRefresh() {
+  nextRefresh_->start(int(qMax<qint64>(0, refreshMs_ - sinceShown_.elapsed())));
+  ComPort1->HoldReceiving(true);
+}
+
+// The bar is given the level it can hold, because QProgressBar ignores a
+// value outside its range instead of holding the nearest end; the volume
+// follows what the bar holds.
+void TForm1::ShowNewest() {
+  if (!newest_) return;
+  const TReading reading = DecodeSample(newest_->First, newest_->Second, decimalSeparator_);
+  newest_.reset();
+  sinceShown_.start();
+  const QString text = QString::fromStdString(reading.VoltText);
+  if (Edit1->text() != text) Edit1->setText(text);
   ProgressBar1->setValue(BarPositionForLevel(reading.Level));
   SetMediaVolume(MediaPlayer1, VolumeForPosition(ProgressBar1->value()));
 }

@@ -2,9 +2,13 @@
 // Module main: the program's one window, TForm1, whose controls come from
 // the stored design main.ui, and the routine that sets the media volume.
 
+#include "sample_reader.h"
+
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class QCheckBox;
@@ -14,8 +18,8 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class TComPort;
+class QTimer;
 class TMediaPlayer;
-class TSampleReader;
 
 class TForm1 : public QWidget {
   Q_OBJECT
@@ -63,8 +67,16 @@ class TForm1 : public QWidget {
   void ConnectHandlers();
   void ReadDecimalSeparator();
   void FitOuterSize();
+  void ShowAtNextRefresh();
+  void ShowNewest();
 
   TSampleReader* sampleReader_ = nullptr;
+  // The display follows the device at most once per screen refresh; every
+  // sample is still taken off the line as it arrives.
+  std::optional<TRawSample> newest_;  // taken, not yet shown
+  QTimer* nextRefresh_ = nullptr;
+  QElapsedTimer sinceShown_;
+  int refreshMs_ = 16;
   std::string decimalSeparator_ = ".";
   bool outerSizeFitted_ = false;
 };

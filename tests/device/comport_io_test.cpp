@@ -151,6 +151,26 @@ class ComPortIoTest : public QObject {
     QCOMPARE(newest, (QList<int>{-1, 0x0203}));
   }
 
+  // Held, the port announces nothing and the bytes wait in the kernel's
+  // queue; released, everything that came meanwhile is announced and taken.
+  void heldReceivingWaitsForTheRelease() {
+    TSampleReader reader(*port_);
+    QSignalSpy notified(port_.get(), &TComPort::RxChar);
+    const ProgramSide side(terminal_->SlavePath());
+    port_->Open();
+    port_->HoldReceiving(true);
+    terminal_->Send(QByteArray("\x01\x02\x03\x04", 4));
+    QVERIFY(side.WaitForQueuedInput(4, 5000));
+    QTest::qWait(200);
+    QCOMPARE(notified.count(), 0);
+    port_->HoldReceiving(false);
+    QTRY_VERIFY_WITH_TIMEOUT(notified.count() >= 1, 10000);
+    const auto newest = reader.TakeNewest();
+    QVERIFY(newest.has_value());
+    QCOMPARE(newest->First * 256 + newest->Second, 0x0304);
+    QCOMPARE(reader.SamplesTaken(), std::uint64_t(2));
+  }
+
   void farSideClosingClosesThePortQuietly() {
     QSignalSpy lost(port_.get(), &TComPort::DeviceLost);
     QSignalSpy closed(port_.get(), &TComPort::Closed);

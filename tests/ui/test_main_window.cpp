@@ -20,7 +20,12 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <QElapsedTimer>
+#include <QScreen>
+
+#include <chrono>
 #include <functional>
+#include <thread>
 
 using FieldOf = std::function<QWidget*(TForm1&)>;
 Q_DECLARE_METATYPE(FieldOf)
@@ -58,6 +63,7 @@ class MainWindowTest : public QObject {
   void readingShown_data();
   void readingShown();
   void burstEndsOnNewest();
+  void displayFollowsAtMostOncePerRefresh();
   void decimalSeparatorFollowsLocale_data();
   void decimalSeparatorFollowsLocale();
   void typedTextIsReplacedByNextReading();
@@ -253,6 +259,36 @@ void MainWindowTest::burstEndsOnNewest() {
   QCOMPARE(form.ComPort1->InputCount(), 0);
   QTest::qWait(200);
   QCOMPARE(form.Edit1->text(), QStringLiteral("4.38"));
+}
+
+// A stream faster than the screen: every sample is taken as it comes, the
+// text box changes at most once per refresh (and does change while the
+// stream lasts), and the newest sample is what stands at the end.
+void MainWindowTest::displayFollowsAtMostOncePerRefresh() {
+  LinkedWindow linked;
+  TForm1& form = *linked.form;
+  const double refreshRate = QGuiApplication::primaryScreen()->refreshRate();
+  const double refreshMs = refreshRate > 1 ? 1000.0 / refreshRate : 16.0;
+  int changes = 0;
+  connect(form.Edit1, &QLineEdit::textChanged, &form, [&] { ++changes; });
+  constexpr int kSamples = 400;  // raw 0, 2, 4, ...: every one a new text
+  QElapsedTimer streaming;
+  streaming.start();
+  std::thread device([&] {
+    for (int step = 0; step < kSamples; ++step) {
+      linked.device.Send(SampleBytes(quint16(step * 2)));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  QTRY_COMPARE_WITH_TIMEOUT(form.SamplesTaken(), std::uint64_t(kSamples), 20000);
+  device.join();
+  QTRY_COMPARE(form.Edit1->text(), QStringLiteral("3.90"));  // raw 798
+  const double elapsedMs = double(streaming.elapsed());
+  QVERIFY2(changes >= 2, qPrintable(QString("%1 changes").arg(changes)));
+  QVERIFY2(changes <= elapsedMs / refreshMs + 2,
+           qPrintable(QString("%1 changes in %2 ms").arg(changes).arg(elapsedMs)));
+  QCOMPARE(form.ProgressBar1->value(), 78);
+  QCOMPARE(form.ComPort1->InputCount(), 0);
 }
 
 void MainWindowTest::decimalSeparatorFollowsLocale_data() {
