@@ -92,15 +92,7 @@ void TForm1::CreateComponents() {
 }
 
 void TForm1::ConnectHandlers() {
-  // At the refresh, what came meanwhile is taken and the newest shown; the
-  // port wakes the program again for what comes next.
-  connect(nextRefresh_, &QTimer::timeout, this, [this] {
-    ComPort1->HoldReceiving(false);
-    IgnoringErrors([this] {
-      if (const std::optional<TRawSample> sample = sampleReader_->TakeNewest()) newest_ = sample;
-      ShowNewest();
-    });
-  });
+  connect(nextRefresh_, &QTimer::timeout, this, [this] { IgnoringErrors([this] { NextRefresh(); }); });
   connect(ComPort1, &TComPort::RxChar, this,
           [this](int count) { IgnoringErrors([&] { ComPort1RxChar(count); }); });
   // clicked comes from the user only, never from setChecked.
@@ -109,22 +101,30 @@ void TForm1::ConnectHandlers() {
 }
 
 // Takes every complete sample waiting, so none piles up behind the device,
-// and shows the newest. A screen shows at most one value per refresh, so a
-// reading that comes less than a refresh after the last one shown waits for
-// the next refresh, where the newest taken by then is shown; meanwhile the
-// port stops waking the program, and arrivals wait in the kernel's queue.
+// and shows the newest. A screen shows at most one value per refresh, so
+// after a reading is shown the port lets the program rest until the next
+// refresh, arrivals waiting meanwhile in the kernel's queue; then the newest
+// of them is shown as soon as it is announced.
 void TForm1::ComPort1RxChar(int /*Count*/) {
   if (const std::optional<TRawSample> sample = sampleReader_->TakeNewest()) newest_ = sample;
   if (!newest_ || nextRefresh_->isActive()) return;
-  if (!sinceShown_.isValid() || sinceShown_.elapsed() >= refreshMs_)
-    ShowNewest();
-  else
-    ShowAtNextRefresh();
+  if (!sinceShown_.isValid() || sinceShown_.elapsed() >= refreshMs_) ShowNewest();
+  RestUntilNextRefresh();
 }
 
-void TForm1::ShowAtNextRefresh() {
+void TForm1::RestUntilNextRefresh() {
   nextRefresh_->start(int(qMax<qint64>(0, refreshMs_ - sinceShown_.elapsed())));
   ComPort1->HoldReceiving(true);
+}
+
+// What was taken but not yet shown is shown now; the port wakes the program
+// again for what comes next.
+void TForm1::NextRefresh() {
+  ComPort1->HoldReceiving(false);
+  if (const std::optional<TRawSample> sample = sampleReader_->TakeNewest()) newest_ = sample;
+  if (!newest_) return;
+  ShowNewest();
+  RestUntilNextRefresh();
 }
 
 // The bar is given the level it can hold, because QProgressBar ignores a

@@ -67,7 +67,8 @@ class TForm1 : public QWidget {
   void ConnectHandlers();
   void ReadDecimalSeparator();
   void FitOuterSize();
-  void ShowAtNextRefresh();
+  void RestUntilNextRefresh();
+  void NextRefresh();
   void ShowNewest();
 
   TSampleReader* sampleReader_ = nullptr;
