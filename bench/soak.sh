@@ -30,7 +30,8 @@ while [[ $# -gt 0 ]]; do
 done
 
 echo "== building in $build" >&2
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The soak uses the fault tests' pour and meters, so the tests are built too.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELK_BUILD_TESTS=ON >/dev/null
 cmake --build "$build" --target pelk-bench-soak >/dev/null
 
 echo "== soak: $rate samples/s for $seconds s" >&2

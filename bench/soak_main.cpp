@@ -57,14 +57,23 @@ struct SoakRun {
     std::fflush(stdout);
   }
 
-  bool Summary() const {
-    TForm1& form = *linked.form;
+  bool AllTaken() const {
+    const TForm1& form = *linked.form;
+    return form.SamplesTaken() == pour.Sent() && form.ComPort1->InputCount() == 0 &&
+           !form.findChild<TSampleReader*>()->HasPendingByte();
+  }
+
+  bool NewestShown() const {
     const std::uint16_t last = pour.LastValue();
     const TReading newest = DecodeSample(std::uint8_t(last >> 8), std::uint8_t(last));
-    const bool allTaken = form.SamplesTaken() == pour.Sent() && form.ComPort1->InputCount() == 0 &&
-                          !form.findChild<TSampleReader*>()->HasPendingByte();
-    const bool newestShown = form.Edit1->text() == QString::fromStdString(newest.VoltText) &&
-                             form.ProgressBar1->value() == BarPositionForLevel(newest.Level);
+    return linked.form->Edit1->text() == QString::fromStdString(newest.VoltText) &&
+           linked.form->ProgressBar1->value() == BarPositionForLevel(newest.Level);
+  }
+
+  bool Summary() const {
+    const TForm1& form = *linked.form;
+    const bool allTaken = AllTaken();
+    const bool newestShown = NewestShown();
     const double cpu = ProcessCpuSeconds() - cpuAtStart;
     std::printf("rate asked            %.0f samples/s for %.0f s\n", options.rate, options.seconds);
     std::printf("samples sent          %llu in %.1f s (%.1f/s)\n", static_cast<unsigned long long>(pour.Sent()),
@@ -113,7 +122,8 @@ int main(int argc, char** argv) {
     }
     if (!run.pour.Finished()) return;
     if (!drain) drain.emplace(kDrainLimitMs);
-    if (run.linked.form->SamplesTaken() == run.pour.Sent() || drain->hasExpired()) app.quit();
+    // The display follows at its own pace, so the newest may come a moment later.
+    if ((run.AllTaken() && run.NewestShown()) || drain->hasExpired()) app.quit();
   });
   watch.start(100);
   app.exec();
