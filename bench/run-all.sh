@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs every benchmark of the program and prints one Markdown table per
-# part, followed by the targets and whether each was met.
+# part; docs/performance.md holds them against the targets.
 #
 #   bench/run-all.sh [--build DIR] [--quick] [--soak SECONDS] [--no-peer] [--out FILE]
 #
@@ -53,16 +53,13 @@ cleanup() {
 }
 trap cleanup EXIT
 say() { echo "== $*" >&2; }
-# pelk-vorna-paced below is the program with the frame-paced prototype
-# (bench/paced_display.h) in place of its reading handler.
 
 # --- build -------------------------------------------------------------
 say "building in $build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPELK_BUILD_TESTS=OFF >"$work/cmake.log"
 cmake --build "$build" --target pelk-vorna pelk-bench-decode pelk-bench-reader \
-  pelk-bench-window pelk-bench-window-paced pelk-bench-window-paced-rx \
-  pelk-bench-vorna-paced pelk-bench-feed pelk-bench-mapped >"$work/build.log"
+  pelk-bench-window pelk-bench-feed pelk-bench-mapped >"$work/build.log"
 bin=$build/bench
 
 if [[ $peer -eq 1 ]] && ! command -v cutecom >/dev/null; then
@@ -85,7 +82,7 @@ say "decoding (Google Benchmark)"
   >"$work/decode.csv" 2>/dev/null
 
 # --- 2. reading path in one process ------------------------------------
-for target in reader window window-paced window-paced-rx; do
+for target in reader window; do
   say "reading path: $target ($repeat x $rate_seconds s per rate)"
   QT_QPA_PLATFORM=offscreen "$bin/pelk-bench-$target" --seconds "$rate_seconds" \
     --repeat "$repeat" --no-header >>"$work/path.tsv" 2>>"$work/path.log"
@@ -99,10 +96,10 @@ for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
 export DISPLAY=:$(head -1 "$work/display")
 export XDG_RUNTIME_DIR=$work/runtime && mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 
-"$bin/pelk-bench-feed" --ptys 4 --rate 960 >"$work/ptys.txt" 2>"$work/feed.log" &
+"$bin/pelk-bench-feed" --ptys 3 --rate 960 >"$work/ptys.txt" 2>"$work/feed.log" &
 feeder=$!
 pids+=("$feeder")
-for _ in $(seq 50); do [[ $(wc -l <"$work/ptys.txt") -ge 4 ]] && break; sleep 0.1; done
+for _ in $(seq 50); do [[ $(wc -l <"$work/ptys.txt") -ge 3 ]] && break; sleep 0.1; done
 mapfile -t ptys <"$work/ptys.txt"
 
 # Starts a program through the map probe; sets started_pid and started_ms.
@@ -149,11 +146,9 @@ start_cutecom() {
 say "side by side at 960 samples/s for $soak s"
 PELK_VORNA_COM15=${ptys[0]} start_mapped "PELK VORNA" "$build/ui/pelk-vorna"
 declare -A proc=([pelk-vorna]=$started_pid)
-PELK_VORNA_COM15=${ptys[1]} start_mapped "PELK VORNA" "$bin/pelk-bench-vorna-paced"
-proc[pelk-vorna-paced]=$started_pid
 if [[ $peer -eq 1 ]]; then
-  start_cutecom plain "${ptys[2]}" 0 && proc[cutecom-plain]=$started_pid
-  start_cutecom hex "${ptys[3]}" 1 && proc[cutecom-hex]=$started_pid
+  start_cutecom plain "${ptys[1]}" 0 && proc[cutecom-plain]=$started_pid
+  start_cutecom hex "${ptys[2]}" 1 && proc[cutecom-hex]=$started_pid
   [[ -n ${DEBUG_SHOT:-} ]] && import -window root "$work/peers.png"
 fi
 sleep 3

@@ -1,16 +1,12 @@
 // The whole reading path with the program's real window on the offscreen
 // platform: the application object, TForm1 with its serial port, sample
 // reader, text box, bar and media player, exactly as the program builds them.
-// Built again with PELK_BENCH_PACED set to 1 (paced display) or 2 (paced
-// display and receiving), the window's reading handler is replaced by the
-// frame-paced prototype, to measure the proposed change.
 
 #include "path_run.h"
 
 #include "application.h"
 #include "comport.h"
 #include "main.h"
-#include "paced_display.h"
 #include "sample_reader.h"
 
 #include <QEvent>
@@ -41,9 +37,6 @@ class WindowTarget : public PathTarget {
       : reader_(*form_.findChild<TSampleReader*>()), paints_(*form_.Edit1, probes.painted) {
     QObject::connect(form_.Edit1, &QLineEdit::textChanged, form_.Edit1,
                      [&shown = probes.shown](const QString& text) { shown.Shown(text.toStdString()); });
-#ifdef PELK_BENCH_PACED
-    new FramePacedDisplay(form_, *form_.findChild<TSampleReader*>(), PELK_BENCH_PACED == 2);
-#endif
     Form1 = &form_;
     form_.show();
   }
@@ -62,14 +55,7 @@ class WindowTarget : public PathTarget {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   TApplication app(argc, argv);
-#if PELK_BENCH_PACED == 2
-  const char* name = "window-paced-rx";
-#elif PELK_BENCH_PACED == 1
-  const char* name = "window-paced";
-#else
-  const char* name = "window";
-#endif
-  return RunPathBench(app.arguments(), name, [](PathProbes probes) {
+  return RunPathBench(app.arguments(), "window", [](PathProbes probes) {
     return std::make_unique<WindowTarget>(probes);
   });
 }
