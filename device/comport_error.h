@@ -15,12 +15,11 @@ class EComPort : public std::runtime_error {
   int code_;
 };
 
-// Fixed texts of the link's failures.
+// Fixed texts of the link's failures. Linux has no step that could fail
+// where Windows sets driver queue sizes or read time-outs (see ApplyLineSettings).
 namespace ComPortMessages {
 inline constexpr const char* kOpenFailed = "Unable to open com port";
-inline constexpr const char* kSetupFailed = "SetupComm function failed";
 inline constexpr const char* kStateFailed = "SetCommState function failed";
-inline constexpr const char* kTimeoutsFailed = "SetCommTimeouts failed";
 inline constexpr const char* kWriteFailed = "WriteFile function failed";
 inline constexpr const char* kPurgeFailed = "PurgeComm function failed";
 }  // namespace ComPortMessages
