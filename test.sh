@@ -3,7 +3,7 @@
 # ordinary build, once under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
-tools/setup.sh
+tools/setup.sh run test
 for preset in dev asan; do
   echo "== $preset build"
   cmake --preset "$preset" >/dev/null

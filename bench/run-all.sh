@@ -10,7 +10,7 @@
 #   --no-peer     skip the serial terminal used for comparison (CuteCom)
 #   --out FILE    also write the tables to FILE
 #
-# Needs Xvfb and xdotool (tools/packages.txt). CuteCom is installed with
+# Needs Xvfb and xdotool (tools/packages-test.txt). CuteCom is installed with
 # apt-get when missing (as root), for the comparison only. Nothing here is a
 # test: the numbers depend on the machine and its load.
 set -euo pipefail
