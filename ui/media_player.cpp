@@ -1,5 +1,7 @@
 #include "media_player.h"
 
+#include "gst_source_gate.h"
+
 #include <QAudioOutput>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -97,7 +99,10 @@ std::optional<QString> TMediaPlayer::LoadSource(QMediaPlayer& player, const QUrl
   connect(&player, &QMediaPlayer::errorOccurred, &loop,
           [&](QMediaPlayer::Error, const QString& text) { decide(text); });
   QTimer::singleShot(kOpenTimeoutMs, &loop, [&] { decide(QString()); });
-  player.setSource(source);
+  {
+    const TGstSourceGate gate;  // the file is first read once setSource has returned
+    player.setSource(source);
+  }
   if (!decided) loop.exec(QEventLoop::ExcludeUserInputEvents);
   return failure;
 }
