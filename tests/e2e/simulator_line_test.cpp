@@ -31,6 +31,8 @@ class SimulatorLineTest : public QObject {
   void rejectsBadCommandLines_data();
   void rejectsBadCommandLines();
   void explainsItsOptions();
+  void describesWhatItPlays_data();
+  void describesWhatItPlays();
 };
 
 void SimulatorLineTest::streamsEverySampleInOrder_data() {
@@ -131,6 +133,13 @@ void SimulatorLineTest::rejectsBadCommandLines_data() {
   QTest::newRow("negative value") << QStringList{"--value", "-1"} << "--value: '-1'";
   QTest::newRow("value with a shape") << QStringList{"--wave", "sine", "--value", "5"} << "--value goes with --wave constant";
   QTest::newRow("period zero") << QStringList{"--period", "0"} << "--period: '0'";
+  // A sine of two samples per cycle is a constant, one of three a saw.
+  QTest::newRow("half a sample per cycle") << QStringList{"--rate", "1", "--period", "0.5"} << "makes 0.5 samples per cycle; sine, triangle and ramp need at least 4";
+  QTest::newRow("three samples per cycle") << QStringList{"--wave", "ramp", "--rate", "30", "--period", "0.1"} << "makes 3 samples per cycle";
+  QTest::newRow("min with a constant") << QStringList{"--value", "5", "--min", "3"} << "--min does not go with --wave constant";
+  QTest::newRow("max with a constant") << QStringList{"--wave", "constant", "--max", "9"} << "--max does not go with --wave constant";
+  QTest::newRow("period with a constant") << QStringList{"--value", "5", "--period", "1"} << "--period does not go with --wave constant";
+  QTest::newRow("period with typed values") << QStringList{"--wave", "stdin", "--period", "1"} << "--period does not go with --wave stdin";
   QTest::newRow("missing value") << QStringList{"--rate"} << "Missing value after '--rate'";
   QTest::newRow("stray argument") << QStringList{"sine"} << "unexpected argument 'sine'";
   QTest::newRow("link where no link can be") << QStringList{"--link", "/nonexistent/dir/COM15"} << "--link: cannot make /nonexistent/dir/COM15";
@@ -157,6 +166,27 @@ void SimulatorLineTest::explainsItsOptions() {
   for (const char* option : {"--wave", "--rate", "--min", "--max", "--value", "--period", "--link"})
     QVERIFY2(help.contains(option), option);
   QVERIFY(help.contains("PELK_VORNA_COM15"));
+}
+
+// The line on standard error that says what is being played, and a warning
+// where a cycle of whole samples cannot last the period asked for.
+void SimulatorLineTest::describesWhatItPlays_data() {
+  QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<QString>("description");
+  QTest::newRow("one sample a second") << QStringList{"--rate", "1", "--period", "8"} << "sine 0..1023, 8 samples per cycle at 1 sample/s on";
+  QTest::newRow("a constant") << QStringList{"--value", "7"} << "constant 7 at 100 samples/s on";
+  QTest::newRow("period rounded to whole samples") << QStringList{"--wave", "triangle", "--rate", "3", "--period", "2.5"} << "--period 2.5 at --rate 3 makes 8 whole samples per cycle: a cycle lasts 2.667 s";
+}
+
+void SimulatorLineTest::describesWhatItPlays() {
+  QFETCH(QStringList, arguments);
+  QFETCH(QString, description);
+  SimProcess sim;
+  QVERIFY(sim.Start(arguments));
+  QString errors;
+  QTRY_VERIFY_WITH_TIMEOUT((errors += sim.Process().readAllStandardError()).contains("Ctrl+C ends"), 10000);
+  QVERIFY2(errors.contains(description), qPrintable(errors));
+  QCOMPARE(sim.StopWith(SIGTERM), 0);
 }
 
 QTEST_GUILESS_MAIN(SimulatorLineTest)

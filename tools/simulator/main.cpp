@@ -31,7 +31,7 @@ QString Describe(const SimOptions& options) {
     what = QString("%1 %2..%3, %4 samples per cycle")
                .arg(names[int(wave.shape)]).arg(wave.low).arg(wave.high).arg(wave.cycleSamples);
   }
-  return QString("%1 at %2 samples/s").arg(what).arg(options.rate);
+  return QString("%1 at %2 %3/s").arg(what).arg(options.rate).arg(options.rate == 1 ? "sample" : "samples");
 }
 
 SampleStream::Source WaveSource(const WaveSettings& settings) {

@@ -9,6 +9,12 @@ namespace {
 constexpr int kUsageError = 2;
 constexpr unsigned kMaxRate = 1'000'000;
 constexpr double kMaxPeriodSeconds = 86'400;
+// Fewer samples than this per cycle no longer show the shape: a sine of two
+// samples is a constant, one of three a saw.
+constexpr double kMinCycleSamples = 4;
+// A cycle is a whole number of samples; a period that rounding changes by
+// more than this is reported.
+constexpr double kPeriodTolerance = 0.01;
 
 const char* kDescription =
     "Plays the PELK VORNA measuring device on a pseudo-terminal. Prints the path\n"
@@ -60,16 +66,44 @@ void ReadShape(const QCommandLineParser& parser, SimOptions& options) {
     throw Rejected{"--value goes with --wave constant"};
 }
 
+bool IsCycling(const SimOptions& options) {
+  return !options.fromStdin && options.wave.shape != Shape::Constant;
+}
+
+// --min, --max and --period shape a cycle; a constant or typed values have none.
+void RejectCycleOptionsWithoutCycle(const QCommandLineParser& parser, const SimOptions& options) {
+  if (IsCycling(options)) return;
+  const QString shape = options.fromStdin ? "stdin" : "constant";
+  for (const char* name : {"min", "max", "period"})
+    if (parser.isSet(name))
+      throw Rejected{QString("--%1 does not go with --wave %2: it shapes sine, triangle and ramp")
+                         .arg(name, shape)};
+}
+
+std::uint64_t CycleSamples(const QCommandLineParser& parser, unsigned rate) {
+  const double period = Seconds(parser, "period");
+  const double asked = period * rate;
+  if (asked < kMinCycleSamples)
+    throw Rejected{QString("--period %1 at --rate %2 makes %3 samples per cycle; sine, triangle "
+                           "and ramp need at least %4: lengthen --period or raise --rate")
+                       .arg(period).arg(rate).arg(asked).arg(kMinCycleSamples)};
+  const double whole = std::round(asked);
+  if (std::abs(whole - asked) > kPeriodTolerance * asked)
+    std::fprintf(stderr, "pelk-vorna-sim: --period %g at --rate %u makes %.0f whole samples per "
+                 "cycle: a cycle lasts %.3f s\n", period, rate, whole, whole / rate);
+  return std::uint64_t(whole);
+}
+
 void ReadValues(const QCommandLineParser& parser, SimOptions& options) {
   ReadShape(parser, options);
+  RejectCycleOptionsWithoutCycle(parser, options);
   options.rate = WholeNumber(parser, "rate", 1, kMaxRate);
   options.wave.low = std::uint16_t(WholeNumber(parser, "min", 0, 0xFFFF));
   options.wave.high = std::uint16_t(WholeNumber(parser, "max", 0, 0xFFFF));
   if (options.wave.low > options.wave.high)
     throw Rejected{QString("--min %1 is above --max %2").arg(options.wave.low).arg(options.wave.high)};
   options.wave.constant = std::uint16_t(WholeNumber(parser, "value", 0, 0xFFFF));
-  const double cycle = std::llround(Seconds(parser, "period") * options.rate);
-  options.wave.cycleSamples = std::uint64_t(std::max(cycle, 2.0));
+  if (IsCycling(options)) options.wave.cycleSamples = CycleSamples(parser, options.rate);
   options.linkPath = parser.value("link");
 }
 
@@ -83,7 +117,7 @@ void AddOptions(QCommandLineParser& parser) {
       {"min", "Lowest raw value of sine, triangle and ramp. Default: 0.", "raw", "0"},
       {"max", "Highest raw value of sine, triangle and ramp, up to 65535 (1023 is 5 V). Default: 1023.", "raw", "1023"},
       {"value", "Raw value of the constant shape, 0 to 65535; given alone, it selects that shape. Default: 512.", "raw", "512"},
-      {{"p", "period"}, "Seconds per cycle of sine, triangle and ramp. Default: 2.", "seconds", "2"},
+      {{"p", "period"}, "Seconds per cycle of sine, triangle and ramp, at least 4 samples long. Default: 2.", "seconds", "2"},
       {{"l", "link"}, "Make a symlink at this path to the far end while running, e.g. /dev/COM15.", "path"},
   });
 }
