@@ -10,7 +10,6 @@
 
 #include <QAbstractItemView>
 #include <QAudio>
-#include <QAudioOutput>
 #include <QCloseEvent>
 #include <QCompleter>
 #include <QFileDialog>
@@ -197,11 +196,12 @@ void TForm1::FitOuterSize() {
 
 // Volume 0 .. 1000 is a perceptual knob: it is read as a logarithmic
 // volume and converted to the linear gain QAudioOutput takes, as Qt
-// recommends for volume controls. 0 is silence and 1000 full gain.
+// recommends for volume controls. 0 is silence and 1000 full gain. The
+// player keeps it while nothing is open, for the next file it opens.
 int SetMediaVolume(TMediaPlayer* player, int volume) {
-  if (player == nullptr || player->DeviceID() == 0) return kMediaNotOpen;
+  if (player == nullptr) return kMediaNotOpen;
   const double knob = std::clamp(volume, 0, kVolumeFull) / double(kVolumeFull);
-  player->AudioOutput()->setVolume(static_cast<float>(
+  player->SetVolume(static_cast<float>(
       QAudio::convertVolume(knob, QAudio::LogarithmicVolumeScale, QAudio::LinearVolumeScale)));
-  return kMediaVolumeSet;
+  return player->DeviceID() == 0 ? kMediaNotOpen : kMediaVolumeSet;
 }

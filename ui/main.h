@@ -90,5 +90,6 @@ inline constexpr int kMediaVolumeSet = 0;
 inline constexpr int kMediaNotOpen = 1;
 
 // Sets the playback volume of the player's open media: 0 silent .. 1000 full,
-// at once. With no media open it does nothing and the volume is not kept.
+// at once. With no media open the player keeps it for the next file it
+// opens, and the result says that nothing is open.
 int SetMediaVolume(TMediaPlayer* player, int volume);

@@ -68,6 +68,8 @@ void TMediaPlayer::Open() {
   Close();
   auto* player = new QMediaPlayer(this);
   auto* output = new QAudioOutput(player);
+  // The file is prerolled through this output while it opens.
+  output->setVolume(volume_);
   player->setAudioOutput(output);
   const std::optional<QString> failure = LoadSource(*player, QUrl::fromLocalFile(fileName_));
   if (failure) {
@@ -127,6 +129,11 @@ void TMediaPlayer::Close() {
   delete closing;
   if (videoWindow_ != nullptr) videoWindow_->hide();
   UpdateButtons();
+}
+
+void TMediaPlayer::SetVolume(float gain) {
+  volume_ = std::clamp(gain, 0.0f, 1.0f);
+  if (audioOutput_ != nullptr) audioOutput_->setVolume(volume_);
 }
 
 void TMediaPlayer::Press(TMediaButton button) {

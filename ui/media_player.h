@@ -4,9 +4,10 @@
 // with these buttons; the window sets its volume from every reading.
 //
 // Every open makes a new player with its own audio output, the way each
-// open gets a device of its own: a new file starts at full volume, and the
-// late errors a refused file keeps sending die with its player instead of
-// reaching the next open.
+// open gets a device of its own: the late errors a refused file keeps
+// sending die with its player instead of reaching the next open. The volume
+// asked for last is kept across opens, so a new file sounds at it from its
+// first sample.
 
 #include "media_buttons.h"
 
@@ -52,6 +53,11 @@ class TMediaPlayer : public QWidget {
   // every successful open.
   int DeviceID() const { return deviceId_; }
 
+  // Sets the playback gain, 0 silent .. 1 full: at once for the open media,
+  // and for every file opened later until the next call. Full at first.
+  void SetVolume(float gain);
+  float Volume() const { return volume_; }
+
   // The open media's player and audio output; none while nothing is open.
   QMediaPlayer* Player() const { return player_; }
   QAudioOutput* AudioOutput() const { return audioOutput_; }
@@ -88,4 +94,5 @@ class TMediaPlayer : public QWidget {
   QString fileName_;
   int deviceId_ = 0;
   int opensDone_ = 0;
+  float volume_ = 1.0f;
 };

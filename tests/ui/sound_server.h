@@ -17,6 +17,8 @@ class NullSinkServer {
   bool Ready() const { return ready_; }
   // The server's address for PULSE_SERVER.
   QString Address() const { return "unix:" + dir_.filePath("native"); }
+  // The source that hears what the sink plays.
+  static QString MonitorSource() { return "pelk_test_sink.monitor"; }
   // What the server said, for a failure message.
   QString Log() const;
   // Streams now playing into the server's sink.

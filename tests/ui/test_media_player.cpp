@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMediaPlayer>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVideoWidget>
@@ -63,7 +64,7 @@ class MediaPlayerTest : public QObject {
   void videoPlaysInItsOwnWindow();
   void volumeMapping_data();
   void volumeMapping();
-  void volumeIsNotKeptWithoutMedia();
+  void volumeIsKeptForTheNextFile();
   void readingsSetVolumeOfFileOpenedInDialog();
   void secondFileReplacesFirst();
   void cancellingDialogKeepsPlayingFile();
@@ -278,26 +279,32 @@ void MediaPlayerTest::volumeMapping() {
   QCOMPARE(player.AudioOutput()->volume(), gain);
 }
 
-// A volume sent while nothing is open goes nowhere, and every newly opened
-// file starts at full volume until the next reading.
-void MediaPlayerTest::volumeIsNotKeptWithoutMedia() {
+// Full volume until a volume is set; a volume set while nothing is open is
+// kept for the next file, and every newly opened file starts at the last
+// volume set, through a failed open as well.
+void MediaPlayerTest::volumeIsKeptForTheNextFile() {
   TMediaPlayer player;
-  QCOMPARE(SetMediaVolume(&player, 0), kMediaNotOpen);
   QCOMPARE(SetMediaVolume(nullptr, 0), kMediaNotOpen);
   player.SetFileName(media_.Path(MediaKind::Wav));
   player.Open();
   QCOMPARE(player.AudioOutput()->volume(), 1.0f);
-  SetMediaVolume(&player, 100);
+  player.Close();
+  QCOMPARE(SetMediaVolume(&player, 300), kMediaNotOpen);
+  player.Open();
+  QCOMPARE(player.AudioOutput()->volume(), VolumeForKnob(300));
+  QCOMPARE(SetMediaVolume(&player, 100), kMediaVolumeSet);
+  player.SetFileName(media_.MissingPath());
+  QVERIFY_THROWS_EXCEPTION(EMediaError, player.Open());
   player.SetFileName(media_.Path(MediaKind::Flac));
   player.Open();
-  QCOMPARE(player.AudioOutput()->volume(), 1.0f);
+  QCOMPARE(player.AudioOutput()->volume(), VolumeForKnob(100));
 }
 
 void MediaPlayerTest::readingsSetVolumeOfFileOpenedInDialog() {
   ModalDriver driver;
   LinkedWindow linked;
   TForm1& form = *linked.form;
-  linked.device.Send(SampleBytes(300));  // nothing open yet: no effect, no box
+  linked.device.Send(SampleBytes(300));  // nothing open yet: kept, no box
   QTRY_COMPARE(form.Edit1->text(), QStringLiteral("1.47"));
   const QString path = media_.Path(MediaKind::Wav);
   driver.TypeInNextDialog(path);
@@ -305,7 +312,7 @@ void MediaPlayerTest::readingsSetVolumeOfFileOpenedInDialog() {
   QCOMPARE(driver.DialogsAnswered(), 1);
   QCOMPARE(form.MediaPlayer1->FileName(), path);
   QCOMPARE(form.MediaPlayer1->DeviceID(), 1);
-  QCOMPARE(form.MediaPlayer1->AudioOutput()->volume(), 1.0f);
+  QCOMPARE(form.MediaPlayer1->AudioOutput()->volume(), VolumeForKnob(10 * form.ProgressBar1->value()));
   const QList<QPair<quint16, int>> readings = {{0, 0}, {1018, 1000}, {512, 500}, {5, 0}, {6, 10}};
   for (const auto& [raw, knob] : readings) {
     linked.device.Send(SampleBytes(raw));

@@ -1,0 +1,68 @@
+#include "sink_recording.h"
+
+#include "sound_server.h"
+
+#include <QDeadlineTimer>
+#include <QProcessEnvironment>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kStartTimeoutMs = 10000;
+
+}  // namespace
+
+SinkRecording::SinkRecording(const NullSinkServer& server) {
+  QObject::connect(&recorder_, &QProcess::readyReadStandardOutput, &recorder_,
+          [this] { recorded_.append(recorder_.readAllStandardOutput()); });
+  // A short latency, so that marks and sound line up within a few ms.
+  recorder_.start("parecord", {"--server=" + server.Address(), "--device=" + server.MonitorSource(),
+                               "--raw", "--format=s16le", "--channels=1",
+                               QString("--rate=%1").arg(kRate), "--latency-msec=5"});
+}
+
+SinkRecording::~SinkRecording() {
+  if (recorder_.state() == QProcess::NotRunning) return;
+  recorder_.terminate();
+  if (!recorder_.waitForFinished(5000)) {
+    recorder_.kill();
+    recorder_.waitForFinished(5000);
+  }
+}
+
+bool SinkRecording::Started() {
+  QDeadlineTimer deadline(kStartTimeoutMs);
+  while (Samples() == 0 && !deadline.hasExpired() && recorder_.state() != QProcess::NotRunning)
+    recorder_.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+  return Samples() > 0;
+}
+
+int SinkRecording::Magnitude(qint64 index) const {
+  const auto low = quint8(recorded_[2 * index]);
+  const auto high = quint8(recorded_[2 * index + 1]);
+  return std::abs(int(qint16(quint16(low | (high << 8)))));
+}
+
+double SinkRecording::LoudestWindow(qint64 from, qint64 window) const {
+  double loudest = 0.0;
+  for (qint64 start = from; start + window <= Samples(); start += window / 2) {
+    double energy = 0.0;
+    for (qint64 index = start; index < start + window; ++index)
+      energy += double(Magnitude(index)) * Magnitude(index);
+    loudest = std::max(loudest, std::sqrt(energy / double(window)));
+  }
+  return loudest;
+}
+
+std::optional<qint64> SinkRecording::FirstAbove(qint64 from, int threshold) const {
+  for (qint64 index = from; index < Samples(); ++index)
+    if (Magnitude(index) > threshold) return index;
+  return std::nullopt;
+}
+
+QString SinkRecording::Errors() {
+  return QString::fromLocal8Bit(recorder_.readAllStandardError());
+}

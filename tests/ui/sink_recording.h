@@ -1,0 +1,40 @@
+#pragma once
+// Records what a NullSinkServer's sink plays, with parecord on the sink's
+// monitor, as 16-bit mono samples at a fixed rate. Marks taken while it runs
+// say how much had been recorded at a moment, so that what came after it
+// can be looked at alone.
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+
+#include <optional>
+
+class NullSinkServer;
+
+class SinkRecording {
+ public:
+  static constexpr int kRate = 48000;
+
+  explicit SinkRecording(const NullSinkServer& server);
+  ~SinkRecording();
+  SinkRecording(const SinkRecording&) = delete;
+  SinkRecording& operator=(const SinkRecording&) = delete;
+
+  // Waits, bounded, until the recorder delivers sound (silence included).
+  bool Started();
+  // Samples recorded so far.
+  qint64 Samples() const { return recorded_.size() / 2; }
+  // Absolute value of one recorded sample, 0 .. 32768.
+  int Magnitude(qint64 index) const;
+  // The loudest of `window` samples at a time from `from` on, as a root
+  // mean square over the window, 0 .. 32768.
+  double LoudestWindow(qint64 from, qint64 window) const;
+  // The first sample from `from` on above `threshold`, if any.
+  std::optional<qint64> FirstAbove(qint64 from, int threshold) const;
+  QString Errors();
+
+ private:
+  QProcess recorder_;
+  QByteArray recorded_;
+};
