@@ -58,6 +58,9 @@ TComPort::TComPort(QObject* parent) : QObject(parent), port_(new QSerialPort(thi
   connect(port_, &QSerialPort::readyRead, this, &TComPort::HandleReadyRead);
   connect(port_, &QSerialPort::errorOccurred, this,
           [this](QSerialPort::SerialPortError error) { HandleError(error); });
+  pacing_.setTimerType(Qt::PreciseTimer);
+  pacing_.setInterval(0);
+  connect(&pacing_, &QTimer::timeout, this, &TComPort::PacedLook);
 }
 
 TComPort::~TComPort() {
@@ -105,6 +108,7 @@ void TComPort::ApplyLineSettings() {
 
 void TComPort::Close() {
   lostDeviceCloseQueued_ = false;
+  pacing_.stop();
   if (!Connected()) return;
   const int purgeError = ::tcflush(port_->handle(), TCIOFLUSH) == 0 ? 0 : errno;
   port_->close();
@@ -114,11 +118,40 @@ void TComPort::Close() {
     throw EComPort(ComPortMessages::kPurgeFailed, purgeError);
 }
 
-qint64 TComPort::InputCount() const { return Connected() ? port_->bytesAvailable() : 0; }
+qint64 TComPort::InputCount() const {
+  if (!Connected()) return 0;
+  return port_->bytesAvailable() + (pacing_.isActive() ? QueuedInLine() : 0);
+}
 
+// While paced, QSerialPort's buffer holds only bytes older than those in the
+// line, so it is drained first and the line read after. Emptying its buffer
+// turns its read notification back on, which pacing keeps off.
 qint64 TComPort::Read(char* buffer, qint64 count) {
   if (!Connected() || count <= 0) return 0;
-  return qMax<qint64>(port_->read(buffer, count), 0);
+  if (!pacing_.isActive()) return qMax<qint64>(port_->read(buffer, count), 0);
+  if (const qint64 buffered = port_->bytesAvailable(); buffered > 0) {
+    const qint64 got = port_->read(buffer, qMin(count, buffered));
+    SetReadNotification(false);
+    return qMax<qint64>(got, 0);
+  }
+  return ReadLine(buffer, count);
+}
+
+// Reads the descriptor itself; a failure other than "nothing waiting" means
+// the device has gone away.
+qint64 TComPort::ReadLine(char* buffer, qint64 count) {
+  for (;;) {
+    const ssize_t got = ::read(port_->handle(), buffer, std::size_t(count));
+    if (got >= 0) return got;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) QueueLostDeviceClose();
+    return 0;
+  }
+}
+
+qint64 TComPort::QueuedInLine() const {
+  int queued = 0;
+  return ::ioctl(port_->handle(), FIONREAD, &queued) == 0 ? queued : 0;
 }
 
 qint64 TComPort::WriteStr(const std::string& text) {
@@ -144,18 +177,9 @@ qint64 TComPort::WriteStr(const std::string& text) {
   return size;
 }
 
-void TComPort::HoldReceiving(bool hold) {
-  if (QSocketNotifier* notifier = ReadNotifier()) notifier->setEnabled(!hold);
-}
-
-// QSerialPort offers no call to pause its read notification, which it keeps
-// as a child of its own; without one, holding does nothing and arrivals are
-// announced as they come, which costs only wake-ups.
-QSocketNotifier* TComPort::ReadNotifier() const {
-  if (!Connected()) return nullptr;
-  for (QSocketNotifier* notifier : port_->findChildren<QSocketNotifier*>())
-    if (notifier->type() == QSocketNotifier::Read) return notifier;
-  return nullptr;
+void TComPort::SetNotificationInterval(int milliseconds) {
+  pacing_.setInterval(qMax(0, milliseconds));
+  if (pacing_.interval() == 0) StopPacing();
 }
 
 void TComPort::HandleReadyRead() {
@@ -163,8 +187,42 @@ void TComPort::HandleReadyRead() {
     notificationHeld_ = true;
     return;
   }
+  if (pacing_.isActive()) return;  // the next look announces it
   const qint64 waiting = InputCount();
-  if (waiting > 0) emit RxChar(static_cast<int>(qMin<qint64>(waiting, INT_MAX)));
+  if (waiting <= 0) return;
+  if (pacing_.interval() > 0) StartPacing();
+  emit RxChar(static_cast<int>(qMin<qint64>(waiting, INT_MAX)));
+}
+
+// Arrivals are announced at once, then looked for once per interval for as
+// long as they keep coming: one wake-up per interval instead of one per
+// arrival plus one for the pause.
+void TComPort::StartPacing() {
+  SetReadNotification(false);
+  pacing_.start();
+}
+
+void TComPort::StopPacing() {
+  pacing_.stop();
+  SetReadNotification(true);
+}
+
+// A look that finds nothing hands the line back to the read notification,
+// so the first arrival after a quiet spell is announced as it comes.
+void TComPort::PacedLook() {
+  if (!Connected()) return pacing_.stop();
+  const qint64 waiting = InputCount();
+  if (waiting <= 0) return StopPacing();
+  emit RxChar(static_cast<int>(qMin<qint64>(waiting, INT_MAX)));
+}
+
+// QSerialPort offers no call to pause its read notification, which it keeps
+// as a child of its own; without one, arrivals are also announced by it,
+// which costs only wake-ups.
+void TComPort::SetReadNotification(bool enabled) {
+  if (!Connected()) return;
+  for (QSocketNotifier* notifier : port_->findChildren<QSocketNotifier*>())
+    if (notifier->type() == QSocketNotifier::Read) notifier->setEnabled(enabled);
 }
 
 void TComPort::ReleaseNotifications() {
@@ -175,10 +233,14 @@ void TComPort::ReleaseNotifications() {
 }
 
 void TComPort::HandleError(int error) {
-  const bool deviceGone = error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
-  if (!deviceGone || lostDeviceCloseQueued_ || !Connected()) return;
-  // Qt 6.4 keeps a hung-up port open and repeats the error on every pass of
-  // the event loop; close it from the loop, outside QSerialPort's own call.
+  if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError) QueueLostDeviceClose();
+}
+
+// Qt 6.4 keeps a hung-up port open and repeats the error on every pass of
+// the event loop; the port is closed from the loop, outside the call that
+// found the fault.
+void TComPort::QueueLostDeviceClose() {
+  if (lostDeviceCloseQueued_ || !Connected()) return;
   lostDeviceCloseQueued_ = true;
   QTimer::singleShot(0, this, &TComPort::CloseLostDevice);
 }

@@ -1,12 +1,14 @@
 #pragma once
 // The serial port component: one port, opened and closed by the window,
-// delivering a notification on the user-interface thread whenever bytes
-// arrive. A thin layer over QSerialPort that adds the fixed settings, the
-// link's error messages with the OS error number, a bounded write, and a
-// quiet close when the device disappears.
+// delivering a notification on the user-interface thread when bytes arrive,
+// at most once per notification interval. A thin layer over QSerialPort that
+// adds the fixed settings, the link's error messages with the OS error
+// number, a bounded write, the pacing, and a quiet close when the device
+// disappears.
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <string>
 
 class QSerialPort;
@@ -39,10 +41,16 @@ class TComPort : public QObject {
   // Arrivals meanwhile are announced by RxChar after it has returned.
   qint64 WriteStr(const std::string& text);
 
-  // While held, arrivals wake nobody and wait in the kernel's queue; on
-  // release they are announced as usual. For a reader that only needs the
-  // line at its own pace (the display's refresh). Reading releases the hold.
-  void HoldReceiving(bool hold);
+  // The shortest time between two RxChar, for a reader that needs the line
+  // only at its own pace (a display's refresh); 0, the default, announces
+  // every arrival. While bytes keep coming the port looks at the line once
+  // per interval, letting them wait in the kernel's queue meanwhile; the
+  // first arrival after a quiet interval is announced at once.
+  void SetNotificationInterval(int milliseconds);
+  int NotificationInterval() const { return pacing_.interval(); }
+  // True while arrivals are looked for once per interval rather than
+  // announced as they come.
+  bool Pacing() const { return pacing_.isActive(); }
 
  signals:
   // Bytes have arrived; `count` of them are waiting (at least 1).
@@ -57,12 +65,21 @@ class TComPort : public QObject {
   void HandleReadyRead();
   void ReleaseNotifications();
   void HandleError(int error);
+  void QueueLostDeviceClose();
   void CloseLostDevice();
-  QSocketNotifier* ReadNotifier() const;
+  void StartPacing();
+  void StopPacing();
+  void PacedLook();
+  qint64 ReadLine(char* buffer, qint64 count);
+  qint64 QueuedInLine() const;
+  void SetReadNotification(bool enabled);
 
   QString portName_;
   QSerialPort* port_;
   bool lostDeviceCloseQueued_ = false;
   bool holdingNotifications_ = false;  // while a write waits
   bool notificationHeld_ = false;      // bytes arrived meanwhile
+  // Runs while bytes keep arriving; QSerialPort's read notification is off
+  // meanwhile, and reads go straight to the line.
+  QTimer pacing_;
 };

@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 
 TForm1* Form1 = nullptr;
 
@@ -83,15 +84,18 @@ void TForm1::CreateComponents() {
   connect(OpenDialog1, &QDialog::finished, OpenDialog1,
           [dialog = OpenDialog1] { CloseCompletionLists(dialog); });
   sampleReader_ = new TSampleReader(*ComPort1, this);
-  nextRefresh_ = new QTimer(this);
-  nextRefresh_->setSingleShot(true);
-  nextRefresh_->setTimerType(Qt::PreciseTimer);
-  if (const QScreen* shown = screen(); shown != nullptr && shown->refreshRate() > 1)
-    refreshMs_ = qMax(1, int(1000.0 / shown->refreshRate()));
+  FollowScreenRefresh();
+}
+
+// A screen shows at most one reading per refresh, so the port announces
+// arrivals at most that often; every sample is still taken.
+void TForm1::FollowScreenRefresh() {
+  const QScreen* shown = screen();
+  const qreal rate = shown != nullptr && shown->refreshRate() > 1 ? shown->refreshRate() : 60.0;
+  ComPort1->SetNotificationInterval(qMax(1, int(1000.0 / rate)));
 }
 
 void TForm1::ConnectHandlers() {
-  connect(nextRefresh_, &QTimer::timeout, this, [this] { IgnoringErrors([this] { NextRefresh(); }); });
   connect(ComPort1, &TComPort::RxChar, this,
           [this](int count) { IgnoringErrors([&] { ComPort1RxChar(count); }); });
   // clicked comes from the user only, never from setChecked.
@@ -100,40 +104,13 @@ void TForm1::ConnectHandlers() {
 }
 
 // Takes every complete sample waiting, so none piles up behind the device,
-// and shows the newest. A screen shows at most one value per refresh, so
-// after a reading is shown the port lets the program rest until the next
-// refresh, arrivals waiting meanwhile in the kernel's queue; then the newest
-// of them is shown as soon as it is announced.
+// and shows the newest. The bar is given the level it can hold, because
+// QProgressBar ignores a value outside its range instead of holding the
+// nearest end; the volume follows what the bar holds.
 void TForm1::ComPort1RxChar(int /*Count*/) {
-  if (const std::optional<TRawSample> sample = sampleReader_->TakeNewest()) newest_ = sample;
-  if (!newest_ || nextRefresh_->isActive()) return;
-  if (!sinceShown_.isValid() || sinceShown_.elapsed() >= refreshMs_) ShowNewest();
-  RestUntilNextRefresh();
-}
-
-void TForm1::RestUntilNextRefresh() {
-  nextRefresh_->start(int(qMax<qint64>(0, refreshMs_ - sinceShown_.elapsed())));
-  ComPort1->HoldReceiving(true);
-}
-
-// What was taken but not yet shown is shown now; the port wakes the program
-// again for what comes next.
-void TForm1::NextRefresh() {
-  ComPort1->HoldReceiving(false);
-  if (const std::optional<TRawSample> sample = sampleReader_->TakeNewest()) newest_ = sample;
-  if (!newest_) return;
-  ShowNewest();
-  RestUntilNextRefresh();
-}
-
-// The bar is given the level it can hold, because QProgressBar ignores a
-// value outside its range instead of holding the nearest end; the volume
-// follows what the bar holds.
-void TForm1::ShowNewest() {
-  if (!newest_) return;
-  const TReading reading = DecodeSample(newest_->First, newest_->Second, decimalSeparator_);
-  newest_.reset();
-  sinceShown_.start();
+  const std::optional<TRawSample> sample = sampleReader_->TakeNewest();
+  if (!sample) return;
+  const TReading reading = DecodeSample(sample->First, sample->Second, decimalSeparator_);
   const QString text = QString::fromStdString(reading.VoltText);
   if (Edit1->text() != text) Edit1->setText(text);
   ProgressBar1->setValue(BarPositionForLevel(reading.Level));
@@ -179,6 +156,7 @@ void TForm1::ReadDecimalSeparator() {
 // without a frame (a bare X server) it takes the whole outer size.
 void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  FollowScreenRefresh();
   QTimer::singleShot(0, this, &TForm1::FitOuterSize);
 }
 

@@ -4,11 +4,9 @@
 
 #include "sample_reader.h"
 
-#include <QElapsedTimer>
 #include <QWidget>
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 class QCheckBox;
@@ -18,7 +16,6 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class TComPort;
-class QTimer;
 class TMediaPlayer;
 
 class TForm1 : public QWidget {
@@ -67,17 +64,9 @@ class TForm1 : public QWidget {
   void ConnectHandlers();
   void ReadDecimalSeparator();
   void FitOuterSize();
-  void RestUntilNextRefresh();
-  void NextRefresh();
-  void ShowNewest();
+  void FollowScreenRefresh();
 
   TSampleReader* sampleReader_ = nullptr;
-  // The display follows the device at most once per screen refresh; every
-  // sample is still taken off the line as it arrives.
-  std::optional<TRawSample> newest_;  // taken, not yet shown
-  QTimer* nextRefresh_ = nullptr;
-  QElapsedTimer sinceShown_;
-  int refreshMs_ = 16;
   std::string decimalSeparator_ = ".";
   bool outerSizeFitted_ = false;
 };

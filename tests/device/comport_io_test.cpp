@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <utility>
 
 namespace {
 
@@ -33,8 +34,7 @@ class ComPortIoTest : public QObject {
  private slots:
   void init() {
     terminal_ = MappedTerminal();
-    port_ = std::make_unique<TComPort>();
-    port_->SetPort(PortSettings::kPortName);
+    port_ = FixedNamePort();
   }
   void cleanup() {
     port_.reset();
@@ -85,6 +85,7 @@ class ComPortIoTest : public QObject {
   }
 
   void notificationsTakeEveryWaitingSample_data() {
+    QTest::addColumn<int>("intervalMs");
     QTest::addColumn<QByteArrayList>("arrivals");
     QTest::addColumn<QList<int>>("counts");
     QTest::addColumn<QList<int>>("newest");
@@ -92,21 +93,23 @@ class ComPortIoTest : public QObject {
     QTest::addColumn<bool>("byteLeft");
     QByteArray burst;
     for (int i = 0; i < 100; ++i) burst.append(char(i / 4)).append(char(i));
-    QTest::newRow("four bytes in one arrival")
-        << QByteArrayList{QByteArray("\x01\x02\x03\x04", 4)} << QList<int>{4} << QList<int>{0x0304} << 2 << false;
-    QTest::newRow("split sample")
-        << QByteArrayList{QByteArray(1, '\x02'), QByteArray(1, '\x00')} << QList<int>{1, 1}
-        << QList<int>{-1, 0x0200} << 1 << false;
-    QTest::newRow("three bytes then one")
-        << QByteArrayList{QByteArray("\x01\x02\x03", 3), QByteArray(1, '\x04')} << QList<int>{3, 1}
-        << QList<int>{0x0102, 0x0304} << 2 << false;
-    QTest::newRow("odd byte left waiting")
-        << QByteArrayList{QByteArray("\x01\x02\x03", 3)} << QList<int>{3} << QList<int>{0x0102} << 1 << true;
-    QTest::newRow("a hundred samples in one arrival")
-        << QByteArrayList{burst} << QList<int>{200} << QList<int>{0x1863} << 100 << false;
+    for (const auto& [intervalMs, pace] : {std::pair{0, "every arrival"}, std::pair{20, "paced"}}) {
+      auto row = [&, pace = pace](const char* name) { return &QTest::newRow(qPrintable(QString("%1, %2").arg(name, pace))); };
+      *row("four bytes in one arrival") << intervalMs << QByteArrayList{QByteArray("\x01\x02\x03\x04", 4)}
+                                        << QList<int>{4} << QList<int>{0x0304} << 2 << false;
+      *row("split sample") << intervalMs << QByteArrayList{QByteArray(1, '\x02'), QByteArray(1, '\x00')}
+                           << QList<int>{1, 1} << QList<int>{-1, 0x0200} << 1 << false;
+      *row("three bytes then one") << intervalMs << QByteArrayList{QByteArray("\x01\x02\x03", 3), QByteArray(1, '\x04')}
+                                   << QList<int>{3, 1} << QList<int>{0x0102, 0x0304} << 2 << false;
+      *row("odd byte left waiting") << intervalMs << QByteArrayList{QByteArray("\x01\x02\x03", 3)} << QList<int>{3}
+                                    << QList<int>{0x0102} << 1 << true;
+      *row("a hundred samples in one arrival") << intervalMs << QByteArrayList{burst} << QList<int>{200}
+                                               << QList<int>{0x1863} << 100 << false;
+    }
   }
 
   void notificationsTakeEveryWaitingSample() {
+    QFETCH(int, intervalMs);
     QFETCH(QByteArrayList, arrivals);
     QFETCH(QList<int>, counts);
     QFETCH(QList<int>, newest);
@@ -119,6 +122,7 @@ class ComPortIoTest : public QObject {
       const auto sample = reader.TakeNewest();
       seenNewest.append(sample ? sample->First * 256 + sample->Second : -1);
     });
+    port_->SetNotificationInterval(intervalMs);
     port_->Open();
     for (qsizetype i = 0; i < arrivals.size(); ++i) {
       terminal_->Send(arrivals[i]);
@@ -149,26 +153,6 @@ class ComPortIoTest : public QObject {
     terminal_->Send(QByteArray("\x02\x03", 2));
     QTRY_COMPARE_WITH_TIMEOUT(newest.size(), 2, 10000);
     QCOMPARE(newest, (QList<int>{-1, 0x0203}));
-  }
-
-  // Held, the port announces nothing and the bytes wait in the kernel's
-  // queue; released, everything that came meanwhile is announced and taken.
-  void heldReceivingWaitsForTheRelease() {
-    TSampleReader reader(*port_);
-    QSignalSpy notified(port_.get(), &TComPort::RxChar);
-    const ProgramSide side(terminal_->SlavePath());
-    port_->Open();
-    port_->HoldReceiving(true);
-    terminal_->Send(QByteArray("\x01\x02\x03\x04", 4));
-    QVERIFY(side.WaitForQueuedInput(4, 5000));
-    QTest::qWait(200);
-    QCOMPARE(notified.count(), 0);
-    port_->HoldReceiving(false);
-    QTRY_VERIFY_WITH_TIMEOUT(notified.count() >= 1, 10000);
-    const auto newest = reader.TakeNewest();
-    QVERIFY(newest.has_value());
-    QCOMPARE(newest->First * 256 + newest->Second, 0x0304);
-    QCOMPARE(reader.SamplesTaken(), std::uint64_t(2));
   }
 
   void farSideClosingClosesThePortQuietly() {
@@ -238,9 +222,17 @@ class ComPortIoTest : public QObject {
     QCOMPARE(terminal_->Receive(), QByteArray("2"));
   }
 
+  void notificationsWaitWhileAWriteIsWaiting_data() {
+    QTest::addColumn<int>("intervalMs");
+    QTest::newRow("every arrival") << 0;
+    QTest::newRow("paced") << 20;
+  }
+
   void notificationsWaitWhileAWriteIsWaiting() {
+    QFETCH(int, intervalMs);
     ProgramSide side(terminal_->SlavePath());
     QVERIFY(side.Fd() >= 0);
+    port_->SetNotificationInterval(intervalMs);
     port_->Open();
     bool writing = false;
     QList<bool> duringWrite;

@@ -1,5 +1,6 @@
 #include "link_fixture.h"
 
+#include "comport.h"
 #include "port_settings.h"
 
 #include <QElapsedTimer>
@@ -14,6 +15,12 @@ std::unique_ptr<PseudoTerminal> MappedTerminal() {
   auto terminal = std::make_unique<PseudoTerminal>();
   MapPortTo(PortSettings::kPortName, terminal->SlavePath());
   return terminal;
+}
+
+std::unique_ptr<TComPort> FixedNamePort() {
+  auto port = std::make_unique<TComPort>();
+  port->SetPort(PortSettings::kPortName);
+  return port;
 }
 
 ProgramSide::ProgramSide(const QString& path)

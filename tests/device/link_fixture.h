@@ -10,6 +10,8 @@
 #include <memory>
 #include <termios.h>
 
+class TComPort;
+
 // What a call raised: its message and number, or "done" and 0.
 struct LinkOutcome {
   QString message;
@@ -28,6 +30,9 @@ LinkOutcome OutcomeOf(Call&& call) {
 
 // A pseudo-terminal that the fixed port name stands for.
 std::unique_ptr<PseudoTerminal> MappedTerminal();
+
+// A closed port set to the fixed port name.
+std::unique_ptr<TComPort> FixedNamePort();
 
 // The test's own descriptor on the program's side of the pseudo-terminal.
 // Open it before the port: the port's exclusive open refuses later openers.

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <random>
+#include <utility>
 #include <thread>
 
 namespace {
@@ -98,17 +99,23 @@ class StreamIntegrityTest : public QObject {
 };
 
 void StreamIntegrityTest::everySampleOnceInOrder_data() {
+  QTest::addColumn<int>("intervalMs");
   QTest::addColumn<int>("samples");
   QTest::addColumn<int>("minPiece");
   QTest::addColumn<int>("maxPiece");
-  QTest::newRow("byte by byte") << 3000 << 1 << 1;
-  QTest::newRow("odd pieces of 3") << 6000 << 3 << 3;
-  QTest::newRow("random 1..7") << 8000 << 1 << 7;
-  QTest::newRow("random 1..600") << 20000 << 1 << 600;
-  QTest::newRow("bursts past the read buffer") << 30000 << 4095 << 9001;
+  // Announced at every arrival, and paced to a 60 Hz screen's refresh.
+  for (const auto& [intervalMs, pace] : {std::pair{0, "every arrival"}, std::pair{16, "paced"}}) {
+    auto row = [&, pace = pace](const char* name) { return &QTest::newRow(qPrintable(QString("%1, %2").arg(name, pace))); };
+    *row("byte by byte") << intervalMs << 3000 << 1 << 1;
+    *row("odd pieces of 3") << intervalMs << 6000 << 3 << 3;
+    *row("random 1..7") << intervalMs << 8000 << 1 << 7;
+    *row("random 1..600") << intervalMs << 20000 << 1 << 600;
+    *row("bursts past the read buffer") << intervalMs << 30000 << 4095 << 9001;
+  }
 }
 
 void StreamIntegrityTest::everySampleOnceInOrder() {
+  QFETCH(int, intervalMs);
   QFETCH(int, samples);
   QFETCH(int, minPiece);
   QFETCH(int, maxPiece);
@@ -116,6 +123,7 @@ void StreamIntegrityTest::everySampleOnceInOrder() {
   MapPortTo(PortSettings::kPortName, device.SlavePath());
   TComPort port;
   port.SetPort(PortSettings::kPortName);
+  port.SetNotificationInterval(intervalMs);
   port.Open();
   TSampleReader reader(port);
 
