@@ -54,11 +54,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 # The Qt runtime and the other libraries the binaries link are found by
 # dpkg-shlibdeps; what Qt and its media backend load at run time is named
-# here: the Wayland platform plugin (X11's comes with Qt's GUI library) and
-# the GStreamer plugins.
+# here: the Wayland platform plugin (X11's comes with Qt's GUI library), the
+# SVG icon engine that draws the program's icon, and the GStreamer plugins.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-wayland, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, fonts-liberation")
+    "qt6-wayland, libqt6svg6, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, fonts-liberation")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gstreamer1.0-libav, gstreamer1.0-pulseaudio")
 
 include(CPack)

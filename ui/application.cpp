@@ -4,6 +4,7 @@
 #include "media_backend.h"
 
 #include <QFont>
+#include <QIcon>
 
 namespace {
 
@@ -20,6 +21,10 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   // Qt Multimedia picks its backend on first use, which comes later than this.
   ChooseMediaBackend();
   SubstituteWindowsFonts();
+  // The program's own icon, in every window's frame and the task list; the
+  // desktop entry of the same name gives it to desktops that look it up.
+  setWindowIcon(QIcon(QStringLiteral(":/pelk-vorna.svg")));
+  setDesktopFileName(QStringLiteral("pelk-vorna"));
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

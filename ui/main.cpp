@@ -2,6 +2,7 @@
 
 #include "comport.h"
 #include "error_box.h"
+#include "legible_colours.h"
 #include "media_player.h"
 #include "port_settings.h"
 #include "reading.h"
@@ -9,6 +10,7 @@
 #include "ui_main.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QAudio>
 #include <QCloseEvent>
 #include <QCompleter>
@@ -65,11 +67,24 @@ void TForm1::LoadDesign() {
   Button1 = design.Button1;
   Label5 = design.Label5;
   move(kStoredPosition);
-  // The background is the platform's colour for text on a highlighted
-  // caption (white in the usual palettes), so the black labels stay legible.
-  QPalette colours = palette();
-  colours.setColor(QPalette::Window, colours.color(QPalette::HighlightedText));
+  UseCaptionTextBackground();
+  qApp->installEventFilter(this);
+  // Assistive technology names the text box and the bar after their labels
+  // (the labels are their buddies) and gives the reading's unit.
+  Edit1->setAccessibleDescription(Label2->text());
+}
+
+// The background is the platform's colour for text on a highlighted
+// caption. Colour schemes pick that colour for the highlight, not for the
+// window's own text, so the labels' text and the controls' frames are
+// coloured to stand out from it; again whenever the scheme changes.
+void TForm1::UseCaptionTextBackground() {
+  const QPalette scheme = QApplication::palette(this);
+  const QPalette colours = WithBackground(scheme, scheme.color(QPalette::HighlightedText));
   setPalette(colours);
+  for (QWidget* control : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(CheckBox1),
+                           static_cast<QWidget*>(ProgressBar1)})
+    control->setPalette(WithVisibleFrames(colours));
 }
 
 // OpenDialog1 keeps the dialog's defaults: every file listed, one file, and
@@ -101,6 +116,14 @@ void TForm1::ConnectHandlers() {
   // clicked comes from the user only, never from setChecked.
   connect(CheckBox1, &QCheckBox::clicked, this, [this] { ShowingErrors([this] { CheckBox1Click(); }); });
   connect(Button1, &QPushButton::clicked, this, [this] { ShowingErrors([this] { Button1Click(); }); });
+  connect(ComPort1, &TComPort::DeviceLost, this, &TForm1::ShowReadingNotLive);
+}
+
+// The last reading stays in view, greyed, so that nobody takes it for the
+// device's present state.
+void TForm1::ShowReadingNotLive() {
+  Edit1->setEnabled(false);
+  ProgressBar1->setEnabled(false);
 }
 
 // Takes every complete sample waiting, so none piles up behind the device,
@@ -143,6 +166,12 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::changeEvent(QEvent* event) {
   if (event->type() == QEvent::LocaleChange) ReadDecimalSeparator();
   QWidget::changeEvent(event);
+}
+
+// A scheme changed while the program runs reaches the application object.
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ApplicationPaletteChange && watched == qApp) UseCaptionTextBackground();
+  return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::ReadDecimalSeparator() {

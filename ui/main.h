@@ -55,11 +55,14 @@ class TForm1 : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
 
  private:
   void LoadDesign();
+  void UseCaptionTextBackground();
+  void ShowReadingNotLive();
   void CreateComponents();
   void ConnectHandlers();
   void ReadDecimalSeparator();

@@ -75,9 +75,10 @@ window_manager_ready() {
   timeout 5 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
 }
 
+# start_display [WIDTHxHEIGHT]: the screen is 1024x768 unless given.
 start_display() {
   need_tools
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp -noreset \
+  Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -dpi 96 -nolisten tcp -noreset \
     3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
   started $!
   await "X display" 30 grep -q '^[0-9][0-9]*$' "$WORK/display"
@@ -112,10 +113,12 @@ feed_sim() { echo "$1" >&"$SIM_INPUT"; }
 sim_reports() { tail -n +2 "$WORK/sim.out"; }
 sim_report_count_is_at_least() { (($(sim_reports | wc -l) >= $1)); }
 
-# start_program DEVICE_PATH: the program with COM15 mapped to DEVICE_PATH.
+# start_program DEVICE_PATH: the program with COM15 mapped to DEVICE_PATH,
+# and the variables NAME=VALUE in PROGRAM_ENV added to its environment.
+PROGRAM_ENV=()
 start_program() {
   mkdir -p -m 700 "$WORK/runtime"
-  PELK_VORNA_COM15=$1 QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$WORK/runtime" \
+  env PELK_VORNA_COM15="$1" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$WORK/runtime" "${PROGRAM_ENV[@]}" \
     "$PROGRAM" >>"$WORK/program.log" 2>&1 &
   PROGRAM_PID=$!
   started "$PROGRAM_PID"

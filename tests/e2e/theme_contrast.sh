@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Under every colour scheme the window stays legible: with Qt's own palette
+# and with qt6ct's bundled schemes, light and dark, each label's text stands
+# out from the window's background by at least 4.5:1 and the check box's
+# indicator and the level bar's track by at least 3:1 (the usual thresholds
+# for text and for controls). Measured on screenshots of the real window,
+# never taken from a palette: the background is the window's commonest
+# colour, a region's contrast that of its pixel farthest from it. The
+# reading stands at half, so the upper part of the bar is bare track; the
+# text box is measured on its left edge, its frame.
+source "$(dirname "$0")/e2e_lib.sh"
+
+readonly TEXT_CONTRAST=4.5 CONTROL_CONTRAST=3
+readonly SCHEMES=(qt-default airy darker dusk sand waves simple ia_ora)
+
+# name | least contrast | left top width height (client coordinates)
+readonly REGIONS=(
+  "VOLUME    $TEXT_CONTRAST 152 120 45 13"
+  "5V        $TEXT_CONTRAST 140 142 16 13"
+  "0         $TEXT_CONTRAST 154 282 6 13"
+  "ADC-ch-1  $TEXT_CONTRAST 14 156 46 13"
+  "Volt      $TEXT_CONTRAST 77 170 18 13"
+  "LED       $TEXT_CONTRAST 34 212 40 17"
+  "indicator $CONTROL_CONTRAST 14 212 18 17"
+  "bar-track $CONTROL_CONTRAST 168 142 15 60"
+  "text-box  $CONTROL_CONTRAST 14 174 2 12"
+)
+
+# Pixels of a PNG as lines "r g b" (0..255), from ImageMagick's text dump.
+pixels() {
+  convert "$@" -depth 8 txt:- | tail -n +2 |
+    sed -E 's/^[^(]*\(([0-9.]+),([0-9.]+),([0-9.]+).*/\1 \2 \3/'
+}
+
+# WCAG relative luminance and contrast ratio, in awk.
+readonly AWK_CONTRAST='
+function channel(c) { c /= 255; return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ^ 2.4 }
+function luminance(r, g, b) { return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b) }
+function ratio(a, b) { return a > b ? (a + 0.05) / (b + 0.05) : (b + 0.05) / (a + 0.05) }'
+
+commonest_colour() { pixels "$1" | sort | uniq -c | sort -rn | head -n 1 | awk '{print $2, $3, $4}'; }
+
+# region_contrast SHOT "R G B" X Y W H: the largest contrast of a pixel of
+# the region against the colour.
+region_contrast() {
+  local shot=$1 background=$2
+  pixels "$shot" -crop "${5}x${6}+${3}+${4}" +repage |
+    awk -v background="$background" "$AWK_CONTRAST"'
+      BEGIN { split(background, b, " "); base = luminance(b[1], b[2], b[3]) }
+      { c = ratio(luminance($1, $2, $3), base); if (c > best) best = c }
+      END { printf "%.2f\n", best }'
+}
+
+# The reading (512, half) is painted: the bar's column is filled at the
+# bottom and empty at the top.
+bar_filled_to_half() {
+  local column
+  column=$(bar_column "$1")
+  [[ $(sed -n 10p <<<"$column") != $(sed -n "$((BAR_HEIGHT - 10))p" <<<"$column") ]]
+}
+
+# use_scheme NAME: qt6ct with its bundled scheme NAME, or Qt's own palette.
+use_scheme() {
+  PROGRAM_ENV=()
+  [[ $1 == qt-default ]] && return
+  local config=$WORK/config-$1
+  mkdir -p "$config/qt6ct"
+  cat >"$config/qt6ct/qt6ct.conf" <<EOF
+[Appearance]
+color_scheme_path=/usr/share/qt6ct/colors/$1.conf
+custom_palette=true
+style=Fusion
+EOF
+  PROGRAM_ENV=(QT_QPA_PLATFORMTHEME=qt6ct XDG_CONFIG_HOME="$config")
+}
+
+[[ -d /usr/share/qt6ct/colors ]] || fail "qt6ct is missing (tools/setup.sh installs it)"
+start_display
+start_sim --value 512
+failures=()
+for scheme in "${SCHEMES[@]}"; do
+  use_scheme "$scheme"
+  start_program "$FAR_END"
+  await_main_window "$PROGRAM_PID"
+  await "the reading on the bar" 30 bar_filled_to_half "$MAIN_WINDOW"
+  shot=$WORK/$scheme.png
+  timeout 10 import -window "$MAIN_WINDOW" "$shot"
+  background=$(commonest_colour "$shot")
+  line="$scheme (background $background):"
+  for region in "${REGIONS[@]}"; do
+    read -r name least x y width height <<<"$region"
+    contrast=$(region_contrast "$shot" "$background" "$x" "$y" "$width" "$height")
+    line+=" $name $contrast"
+    awk -v c="$contrast" -v least="$least" 'BEGIN { exit !(c >= least) }' ||
+      failures+=("$scheme: $name $contrast:1, below $least:1")
+  done
+  echo "$line"
+  kill "$PROGRAM_PID"
+  await_process_end "$PROGRAM_PID" 30
+done
+((${#failures[@]} == 0)) || fail "$(printf '%s; ' "${failures[@]}")"
+echo "PASS ($TEST_NAME): every label, the indicator and the track stand out in ${#SCHEMES[@]} schemes"
