@@ -66,7 +66,7 @@ void TForm1::LoadDesign() {
   MediaPlayer1 = design.MediaPlayer1;
   Button1 = design.Button1;
   Label5 = design.Label5;
-  move(kStoredPosition);
+  move(PlaceOnScreen());
   UseCaptionTextBackground();
   qApp->installEventFilter(this);
   // Assistive technology names the text box and the bar after their labels
@@ -85,6 +85,21 @@ void TForm1::UseCaptionTextBackground() {
   for (QWidget* control : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(CheckBox1),
                            static_cast<QWidget*>(ProgressBar1)})
     control->setPalette(WithVisibleFrames(colours));
+}
+
+// The stored position stands where the whole window fits on the screen
+// there; elsewhere (a small screen, or a large scale) the window moves just
+// enough to lie inside the screen's available area, its top-left corner
+// first where it is larger than that area. The outer size is the design's,
+// so the place is known before the window manager has framed the window.
+QPoint TForm1::PlaceOnScreen() const {
+  const QScreen* shown = QGuiApplication::screenAt(kStoredPosition);
+  if (shown == nullptr) shown = QGuiApplication::primaryScreen();
+  if (shown == nullptr) return kStoredPosition;
+  const QRect available = shown->availableGeometry();
+  const QRect outer(kStoredPosition, kOuterSize);
+  return {std::max(available.left(), std::min(outer.left(), available.right() + 1 - outer.width())),
+          std::max(available.top(), std::min(outer.top(), available.bottom() + 1 - outer.height()))};
 }
 
 // OpenDialog1 keeps the dialog's defaults: every file listed, one file, and

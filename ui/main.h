@@ -61,6 +61,7 @@ class TForm1 : public QWidget {
 
  private:
   void LoadDesign();
+  QPoint PlaceOnScreen() const;
   void UseCaptionTextBackground();
   void ShowReadingNotLive();
   void CreateComponents();
