@@ -19,10 +19,10 @@ readonly POUR_RATE=96000
 readonly SHOWN_TEXT=2.50  # raw 512
 readonly WRITE_FAILED='WriteFile function failed (win error code: 110)'
 
-# The text box Edit1 (14,170 50x21), read by OCR as one line.
+# The text box Edit1 (14,170 50x21) inside its frame, read by OCR as one line.
 edit_text() {
   timeout 10 import -window "$MAIN_WINDOW" png:- |
-    convert png:- -crop 50x21+14+170 +repage -resize 400% -colorspace Gray png:- |
+    convert png:- -crop 46x17+16+172 +repage -resize 400% -colorspace Gray png:- |
     timeout 30 tesseract stdin stdout --psm 7 2>/dev/null | tr -d ' \n'
 }
 edit_shows_reading() { [[ $(edit_text) == "$SHOWN_TEXT" ]]; }
