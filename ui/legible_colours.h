@@ -18,9 +18,10 @@ QColor LegibleOn(const QColor& background, const QColor& preferred);
 // inactive groups, a window text that reads on it.
 QPalette WithBackground(QPalette palette, const QColor& background);
 
-// For the controls that sit on that background: styles draw the frames of
-// a check box's indicator, a bar's track and a text box in shades of the
-// window colour, so the window colour is taken halfway to the text colour,
-// which keeps those frames visible where the control's fill is the
-// background's own colour.
+// For the controls that sit on that background: Qt's Fusion style (the one
+// used here unless a desktop picks another) draws the frames of a check
+// box's indicator, a bar's track and a text box in a shade of the window
+// colour, so the window colour is taken halfway to the text colour, which
+// keeps those frames visible where the control's fill is the background's
+// own colour.
 QPalette WithVisibleFrames(QPalette palette);
