@@ -2,10 +2,12 @@
 # Under every colour scheme the window stays legible: with Qt's own palette
 # and with qt6ct's bundled schemes, light and dark, each label's text stands
 # out from the window's background by at least 4.5:1 and the check box's
-# indicator and the level bar's track by at least 3:1 (the usual thresholds
-# for text and for controls). Measured on screenshots of the real window,
-# never taken from a palette: the background is the window's commonest
-# colour, a region's contrast that of its pixel farthest from it. The
+# indicator, the level bar's track and the text box's frame by at least
+# 3:1 (the usual thresholds for text and for controls). Measured on
+# screenshots of the real window, never taken from a palette: the
+# background is the window's commonest colour (which must be the scheme's
+# caption text colour, as the design has it), a region's contrast that of
+# its pixel farthest from it. The
 # reading stands at half, so the upper part of the bar is bare track; the
 # text box is measured on its left edge, its frame.
 source "$(dirname "$0")/e2e_lib.sh"
@@ -74,6 +76,14 @@ EOF
   PROGRAM_ENV=(QT_QPA_PLATFORMTHEME=qt6ct XDG_CONFIG_HOME="$config")
 }
 
+# The scheme's colour for highlighted text, which stays the background:
+# "r g b", the 14th of its active colours (Qt's own palette has white).
+caption_text_colour() {
+  [[ $1 == qt-default ]] && { echo "255 255 255"; return; }
+  sed -n 's/^active_colors=//p' "/usr/share/qt6ct/colors/$1.conf" | cut -d, -f14 |
+    sed -E 's/ *#ff(..)(..)(..)/0x\1 0x\2 0x\3/' | { read -r r g b; echo $((r)) $((g)) $((b)); }
+}
+
 [[ -d /usr/share/qt6ct/colors ]] || fail "qt6ct is missing (tools/setup.sh installs it)"
 start_display
 start_sim --value 512
@@ -86,6 +96,8 @@ for scheme in "${SCHEMES[@]}"; do
   shot=$WORK/$scheme.png
   timeout 10 import -window "$MAIN_WINDOW" "$shot"
   background=$(commonest_colour "$shot")
+  [[ $background == "$(caption_text_colour "$scheme")" ]] ||
+    failures+=("$scheme: background $background, not the caption text colour $(caption_text_colour "$scheme")")
   line="$scheme (background $background):"
   for region in "${REGIONS[@]}"; do
     read -r name least x y width height <<<"$region"
@@ -99,4 +111,4 @@ for scheme in "${SCHEMES[@]}"; do
   await_process_end "$PROGRAM_PID" 30
 done
 ((${#failures[@]} == 0)) || fail "$(printf '%s; ' "${failures[@]}")"
-echo "PASS ($TEST_NAME): every label, the indicator and the track stand out in ${#SCHEMES[@]} schemes"
+echo "PASS ($TEST_NAME): every label and the frames of the indicator, the track and the text box stand out on the caption-text background in ${#SCHEMES[@]} schemes"
