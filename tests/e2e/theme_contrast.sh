@@ -7,9 +7,9 @@
 # screenshots of the real window, never taken from a palette: the
 # background is the window's commonest colour (which must be the scheme's
 # caption text colour, as the design has it), a region's contrast that of
-# its pixel farthest from it. The
-# reading stands at half, so the upper part of the bar is bare track; the
-# text box is measured on its left edge, its frame.
+# its pixel farthest from it. The reading stands at half, so the upper part
+# of the bar is bare track; the text box is measured on its left edge, its
+# frame.
 source "$(dirname "$0")/e2e_lib.sh"
 
 readonly TEXT_CONTRAST=4.5 CONTROL_CONTRAST=3
