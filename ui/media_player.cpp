@@ -1,6 +1,7 @@
 #include "media_player.h"
 
 #include "gst_source_gate.h"
+#include "media_error_text.h"
 
 #include <QAudioOutput>
 #include <QEventLoop>
@@ -80,7 +81,8 @@ void TMediaPlayer::Open() {
 }
 
 // setSource returns at once and the verdict arrives later, sometimes as
-// several errors for one failure: the first loaded status or error decides.
+// several errors for one failure: the first loaded status or error decides,
+// and a generic error gives way to GStreamer's own first error for the file.
 // User input waits meanwhile; readings and painting go on.
 std::optional<QString> TMediaPlayer::LoadSource(QMediaPlayer& player, const QUrl& source) {
   QEventLoop loop;
@@ -106,6 +108,10 @@ std::optional<QString> TMediaPlayer::LoadSource(QMediaPlayer& player, const QUrl
     player.setSource(source);
   }
   if (!decided) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  if (failure && IsGenericMediaError(*failure)) {
+    const QString specific = FirstMediaError(source, kOpenTimeoutMs);
+    if (!specific.isEmpty()) failure = specific;
+  }
   return failure;
 }
 

@@ -10,6 +10,7 @@
 #include "linked_window.h"
 #include "error_box.h"
 #include "main.h"
+#include "media_error_text.h"
 #include "media_files.h"
 #include "media_player.h"
 #include "modal_driver.h"
@@ -29,6 +30,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <cstdio>
+#include <optional>
 #include <pwd.h>
 #include <random>
 #include <unistd.h>
@@ -113,8 +116,32 @@ struct ChildRun {
   QString detail;
 };
 
+// LeakSanitizer reads its suppressions when the child ends, as nobody, and
+// the checkout that holds them may be private (mode 0700): the child gets a
+// copy in its own home. Returns the child's LSAN_OPTIONS, or nothing when
+// the copy cannot be made.
+std::optional<QString> LsanOptionsForChild(const QString& options, const QTemporaryDir& home) {
+  QStringList parts = options.split(':', Qt::SkipEmptyParts);
+  for (QString& part : parts) {
+    if (!part.startsWith("suppressions=")) continue;
+    const QString copy = home.filePath("lsan.supp");
+    if (!QFile::copy(part.mid(int(qstrlen("suppressions="))), copy)) return std::nullopt;
+    part = "suppressions=" + copy;
+  }
+  return parts.join(':');
+}
+
+// The whole of the child's output, past QtTest's limit on one message.
+void PrintChildOutput(const QString& output) {
+  const QByteArray bytes = ("--- output of the run as nobody ---\n" + output +
+                            "\n--- end of the output of the run as nobody ---\n").toLocal8Bit();
+  std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+  std::fflush(stderr);
+}
+
 // Runs the current row of the current test again as the user nobody, in a
-// child process of this test program.
+// child process of this test program. The child works in a home of its own:
+// nobody may not reach the build tree, the current folder of ctest's runs.
 ChildRun RunRowAsNobody() {
   const QString setpriv = QStandardPaths::findExecutable("setpriv");
   if (setpriv.isEmpty()) return {ChildRun::CannotRun, "setpriv is missing"};
@@ -126,8 +153,14 @@ ChildRun RunRowAsNobody() {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert("HOME", home.path());
   environment.insert("XDG_CACHE_HOME", home.path());
+  if (environment.contains("LSAN_OPTIONS")) {
+    const std::optional<QString> lsan = LsanOptionsForChild(environment.value("LSAN_OPTIONS"), home);
+    if (!lsan) return {ChildRun::CannotRun, "the leak suppressions cannot be copied for nobody"};
+    environment.insert("LSAN_OPTIONS", *lsan);
+  }
   QProcess child;
   child.setProcessEnvironment(environment);
+  child.setWorkingDirectory(home.path());
   child.setProcessChannelMode(QProcess::MergedChannels);
   const QString row = QString("%1:%2").arg(QTest::currentTestFunction(), QTest::currentDataTag());
   child.start(setpriv, {QString("--reuid=%1").arg(nobody->pw_uid),
@@ -135,13 +168,17 @@ ChildRun RunRowAsNobody() {
                         QCoreApplication::applicationFilePath(), row});
   const bool finished = child.waitForFinished(240000);
   const QString output = QString::fromLocal8Bit(child.readAll());
-  if (!finished) return {ChildRun::Failed, "the run as nobody did not finish:\n" + output};
   // setpriv's own failure to start the program (126, 127) says nothing of it.
-  const bool exited = child.exitStatus() == QProcess::NormalExit;
+  const bool exited = finished && child.exitStatus() == QProcess::NormalExit;
   if (exited && (child.exitCode() == 126 || child.exitCode() == 127))
-    return {ChildRun::CannotRun, "nobody cannot run this program: " + output};
+    return {ChildRun::CannotRun, "nobody cannot run this program, which may sit in a private "
+                                 "folder: " + output.trimmed()};
   if (exited && child.exitCode() == 0) return {ChildRun::Passed, {}};
-  return {ChildRun::Failed, "the run as nobody failed:\n" + output};
+  PrintChildOutput(output);
+  if (!finished) return {ChildRun::Failed, "the run as nobody did not finish (its output is above)"};
+  if (!exited) return {ChildRun::Failed, "the run as nobody crashed (its output is above)"};
+  return {ChildRun::Failed, QString("the run as nobody failed with exit code %1 (its output is "
+                                    "above)").arg(child.exitCode())};
 }
 
 }  // namespace
@@ -152,6 +189,7 @@ class BadMediaTest : public QObject {
  private slots:
   void refusedWithOneBox_data();
   void refusedWithOneBox();
+  void genericErrorGivesWayToTheFirst();
   void directoryOpensInTheDialog();
 
  private:
@@ -207,6 +245,22 @@ void BadMediaTest::refusedWithOneBox() {
     if (QTest::currentTestFailed()) return;
   }
   CheckWindowStillUsable(linked, driver, media_);
+}
+
+// Under load the backend may pass on only GStreamer's generic follow-up
+// error; the player then asks GStreamer for the file's first error.
+void BadMediaTest::genericErrorGivesWayToTheFirst() {
+  QVERIFY(IsGenericMediaError("GStreamer encountered a general stream error."));
+  QVERIFY(IsGenericMediaError("Internal data stream error."));
+  QVERIFY(!IsGenericMediaError("The stream is of a different type than handled by this element."));
+  QTemporaryDir dir;
+  const QString cut = MakeBadMedia(BadMedia::WavCutInHeader, dir, media_);
+  QVERIFY(!cut.isEmpty());
+  QCOMPARE(FirstMediaError(QUrl::fromLocalFile(cut), TMediaPlayer::kOpenTimeoutMs),
+           QString("The stream is of a different type than handled by this element."));
+  QCOMPARE(FirstMediaError(QUrl::fromLocalFile(media_.Path(MediaKind::Wav)),
+                           TMediaPlayer::kOpenTimeoutMs),
+           QString());
 }
 
 // A folder cannot be picked: the dialog opens it instead of returning it.

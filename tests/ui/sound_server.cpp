@@ -5,6 +5,10 @@
 #include <QProcessEnvironment>
 #include <QThread>
 
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int kStartTimeoutMs = 15000;
@@ -27,6 +31,13 @@ NullSinkServer::NullSinkServer() {
   server_.setProcessEnvironment(environment);
   server_.setStandardOutputFile(QProcess::nullDevice());
   server_.setStandardErrorFile(dir_.filePath("server.log"));
+  // The server goes with the test process, even when the test aborts or is
+  // killed before this fixture can stop it.
+  const pid_t testProcess = ::getpid();
+  server_.setChildProcessModifier([testProcess] {
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != testProcess) ::_exit(1);  // the test went before the line above
+  });
   // No configuration files (-n): only the modules named here.
   server_.start("pulseaudio", {"--daemonize=no", "-n", "--use-pid-file=no", "--exit-idle-time=-1",
                                "--log-target=stderr",

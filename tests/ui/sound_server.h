@@ -1,7 +1,8 @@
 #pragma once
 // A PulseAudio server of the test's own with one null sink: sound goes
 // somewhere real without a sound card. It lives in a temporary runtime
-// folder and is stopped with the fixture.
+// folder and is stopped with the fixture, or with the test process should
+// that end first.
 
 #include <QProcess>
 #include <QString>
@@ -19,6 +20,7 @@ class NullSinkServer {
   QString Address() const { return "unix:" + dir_.filePath("native"); }
   // The source that hears what the sink plays.
   static QString MonitorSource() { return "pelk_test_sink.monitor"; }
+  qint64 ProcessId() const { return server_.processId(); }
   // What the server said, for a failure message.
   QString Log() const;
   // Streams now playing into the server's sink.

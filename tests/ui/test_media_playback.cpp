@@ -18,6 +18,7 @@
 #include <QAudio>
 #include <QFile>
 #include <QMediaPlayer>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
@@ -46,6 +47,15 @@ double WavRms(const QString& path) {
   return count > 0 ? std::sqrt(energy / double(count)) : 0.0;
 }
 
+// Whether the process still runs; a zombie nobody has reaped yet does not.
+bool ProcessRuns(qint64 pid) {
+  QFile stat(QString("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return false;
+  const QByteArray fields = stat.readAll();
+  const qsizetype afterName = fields.lastIndexOf(')');
+  return afterName >= 0 && fields.mid(afterName + 2, 1) != "Z";
+}
+
 double GainForKnob(int knob) {
   return QAudio::convertVolume(knob / 1000.0, QAudio::LogarithmicVolumeScale,
                                QAudio::LinearVolumeScale);
@@ -66,6 +76,7 @@ class MediaPlaybackTest : public QObject {
   void playsToTheEnd();
   void firstSoundAtTheReadingsVolume_data();
   void firstSoundAtTheReadingsVolume();
+  void serverEndsWithAnAbortedTest();
 
  private:
   std::unique_ptr<NullSinkServer> server_;
@@ -158,6 +169,19 @@ void MediaPlaybackTest::firstSoundAtTheReadingsVolume() {
            qPrintable(QString("loudest %1, allowed %2").arg(loudest).arg(allowed)));
   QVERIFY2(loudest >= allowed * 0.8, qPrintable(QString("loudest %1, expected %2").arg(loudest).arg(allowed)));
   QCOMPARE(driver.Boxes().size(), 0);
+}
+
+// A test that aborts while its sound server runs leaves no server behind.
+void MediaPlaybackTest::serverEndsWithAnAbortedTest() {
+  if (!server_) QSKIP("only with a sound server of the test's own");
+  QProcess aborting;
+  aborting.start(SOUND_SERVER_ORPHAN, QStringList());
+  QVERIFY(aborting.waitForFinished(30000));
+  QCOMPARE(aborting.exitStatus(), QProcess::CrashExit);
+  bool isNumber = false;
+  const qint64 serverPid = aborting.readAllStandardOutput().trimmed().toLongLong(&isNumber);
+  QVERIFY2(isNumber, qPrintable(aborting.readAllStandardError()));
+  QTRY_VERIFY_WITH_TIMEOUT(!ProcessRuns(serverPid), 10000);
 }
 
 PELK_UI_TEST_MAIN(MediaPlaybackTest)

@@ -1,0 +1,20 @@
+#pragma once
+// The most specific text GStreamer has for a file it cannot open.
+//
+// One bad file can make GStreamer post several errors: the element's own
+// ("The stream is of a different type than handled by this element.") and
+// then the decoder's generic follow-up ("GStreamer encountered a general
+// stream error."). On a busy machine Qt 6.4.2's backend sometimes passes on
+// only the follow-up, so the text the user saw depended on the load.
+
+#include <QString>
+
+class QUrl;
+
+// Whether the text is one of GStreamer's generic follow-up errors.
+bool IsGenericMediaError(const QString& text);
+
+// Opens the source once more in a pipeline of its own, without outputs, and
+// returns the text of the first error posted; empty when the source opens
+// or nothing is posted within timeoutMs.
+QString FirstMediaError(const QUrl& source, int timeoutMs);
