@@ -1,5 +1,7 @@
 #include "media_player.h"
 
+#include "media_file_check.h"
+
 #include "gst_source_gate.h"
 #include "media_error_text.h"
 
@@ -67,6 +69,8 @@ void TMediaPlayer::UpdateButtons() {
 
 void TMediaPlayer::Open() {
   Close();
+  if (const std::optional<QString> refusal = MediaFileRefusal(fileName_, kOpenTimeoutMs))
+    throw EMediaError(refusal->toStdString());
   auto* player = new QMediaPlayer(this);
   auto* output = new QAudioOutput(player);
   // The file is prerolled through this output while it opens.

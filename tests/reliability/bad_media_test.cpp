@@ -2,7 +2,9 @@
 // dialog of the real window: each gives one error box with the backend's
 // text and leaves the player without media, and afterwards the window still
 // shows readings, switches the LED and opens a good file whose volume the
-// readings set.
+// readings set. What is not a regular file (a named pipe, a socket, a
+// device, or a link to one) is refused before the media backend sees it,
+// and a file that is slow to open leaves the window live meanwhile.
 //
 // A file without read permission means nothing to root, so when the tests
 // run as root that row runs again in a child process as the user nobody.
@@ -30,13 +32,26 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include <cstdio>
-#include <optional>
+#include <fcntl.h>
 #include <pwd.h>
-#include <random>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
-enum class BadMedia { Empty, RandomBytesAsMp3, WavCutInHeader, WavCutInData, Missing, Unreadable };
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <random>
+#include <thread>
+
+enum class BadMedia {
+  Empty, RandomBytesAsMp3, WavCutInHeader, WavCutInData, Missing, Unreadable,
+  NamedPipe, LinkToNamedPipe, Socket, DeviceFile, LinkToDeviceFile
+};
 Q_DECLARE_METATYPE(BadMedia)
 
 namespace {
@@ -58,6 +73,27 @@ QByteArray Contents(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QString MakeFifo(const QString& path) {
+  return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0 ? path : QString();
+}
+
+QString MakeLink(const QString& target, const QString& path) {
+  return !target.isEmpty() && QFile::link(target, path) ? path : QString();
+}
+
+// A listening Unix socket bound at `path`; the socket lives as long as the
+// test program, which is enough for one row.
+QString MakeSocket(const QString& path) {
+  const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray encoded = QFile::encodeName(path);
+  if (socket < 0 || std::size_t(encoded.size()) >= sizeof(address.sun_path)) return {};
+  std::memcpy(address.sun_path, encoded.constData(), std::size_t(encoded.size()));
+  if (::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) return {};
+  return ::listen(socket, 1) == 0 ? path : QString();
+}
+
 // Makes the file of `kind` in `dir`; a good WAV from `media` is the base
 // for the cut ones. Returns the path the user types.
 QString MakeBadMedia(BadMedia kind, const QTemporaryDir& dir, MediaFiles& media) {
@@ -76,6 +112,12 @@ QString MakeBadMedia(BadMedia kind, const QTemporaryDir& dir, MediaFiles& media)
                  ? dir.filePath("short.wav") : QString();
     case BadMedia::Missing:
       return dir.filePath("no-such-file.wav");
+    case BadMedia::NamedPipe: return MakeFifo(dir.filePath("pipe.wav"));
+    case BadMedia::LinkToNamedPipe:
+      return MakeLink(MakeFifo(dir.filePath("pipe")), dir.filePath("pipe-link.wav"));
+    case BadMedia::Socket: return MakeSocket(dir.filePath("socket.wav"));
+    case BadMedia::DeviceFile: return "/dev/zero";
+    case BadMedia::LinkToDeviceFile: return MakeLink("/dev/zero", dir.filePath("zero.wav"));
     case BadMedia::Unreadable: {
       const QString path = dir.filePath("locked.wav");
       if (!WriteFile(path, wav) || !QFile::setPermissions(path, {})) return {};
@@ -84,6 +126,37 @@ QString MakeBadMedia(BadMedia kind, const QTemporaryDir& dir, MediaFiles& media)
   }
   return {};
 }
+
+// Should a named pipe reach the media backend, its open waits for a writer
+// with the main thread held; this writer comes along after a while so that
+// the row fails instead of hanging the test. It gives every reader that
+// waits an empty stream at once.
+class LateWriter {
+ public:
+  explicit LateWriter(const QString& path) : path_(QFile::encodeName(path)) {
+    thread_ = std::thread([this] { Write(); });
+  }
+  ~LateWriter() {
+    stop_ = true;
+    thread_.join();
+  }
+  LateWriter(const LateWriter&) = delete;
+  LateWriter& operator=(const LateWriter&) = delete;
+
+ private:
+  void Write() {
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    while (!stop_) {  // a writer's open fails at once while no reader waits
+      const int descriptor = ::open(path_.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (descriptor >= 0) ::close(descriptor);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
+  QByteArray path_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
 
 // Everything a user does after the refused file still works: a reading is
 // shown, the LED switches, a good file opens and the next reading sets its
@@ -191,6 +264,7 @@ class BadMediaTest : public QObject {
   void refusedWithOneBox();
   void genericErrorGivesWayToTheFirst();
   void directoryOpensInTheDialog();
+  void slowOpenLeavesTheWindowLive();
 
  private:
   MediaFiles media_;
@@ -210,6 +284,13 @@ void BadMediaTest::refusedWithOneBox_data() {
   QTest::newRow("name of no file") << BadMedia::Missing << "Resource not found.";
   QTest::newRow("file without read permission")
       << BadMedia::Unreadable << "Could not open file \"<path>\" for reading.";
+  // Never handed to the backend, whose open would wait for good.
+  const QString notRegular = "\"<path>\" is not a regular file.";
+  QTest::newRow("named pipe") << BadMedia::NamedPipe << notRegular;
+  QTest::newRow("link to a named pipe") << BadMedia::LinkToNamedPipe << notRegular;
+  QTest::newRow("socket") << BadMedia::Socket << notRegular;
+  QTest::newRow("device file") << BadMedia::DeviceFile << notRegular;
+  QTest::newRow("link to a device file") << BadMedia::LinkToDeviceFile << notRegular;
 }
 
 void BadMediaTest::refusedWithOneBox() {
@@ -227,6 +308,8 @@ void BadMediaTest::refusedWithOneBox() {
   QVERIFY2(!path.isEmpty(), "could not make the test file");
   if (kind == BadMedia::Unreadable)
     QVERIFY2(!QFile(path).open(QIODevice::ReadOnly), "this user can still read the file");
+  std::optional<LateWriter> writer;
+  if (kind == BadMedia::NamedPipe || kind == BadMedia::LinkToNamedPipe) writer.emplace(path);
   ModalDriver driver;
   LinkedWindow linked;
   TForm1& form = *linked.form;
@@ -288,6 +371,50 @@ void BadMediaTest::directoryOpensInTheDialog() {
   CheckNoMediaOpen(*form.MediaPlayer1);
   if (QTest::currentTestFailed()) return;
   CheckWindowStillUsable(linked, driver, media_);
+}
+
+// A file whose open takes its time, as on a network file system that is
+// slow to answer: here a write lease that this test holds makes every other
+// open wait until the lease is given up. While the open waits, a reading
+// that arrives is shown; once the file answers, it opens.
+void BadMediaTest::slowOpenLeavesTheWindowLive() {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("slow.wav");
+  QVERIFY(WriteFile(path, Contents(media_.Path(MediaKind::Wav))));
+  std::signal(SIGIO, SIG_IGN);  // the kernel's notice to the lease holder: this process
+  const int holder = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+  QVERIFY(holder >= 0);
+  if (::fcntl(holder, F_SETLEASE, F_WRLCK) != 0) {
+    ::close(holder);
+    QSKIP("this file system grants no leases");
+  }
+  ModalDriver driver;
+  LinkedWindow linked;
+  TForm1& form = *linked.form;
+  std::atomic<bool> held{true}, shownWhileHeld{false};
+  connect(form.Edit1, &QLineEdit::textChanged, form.Edit1, [&] { shownWhileHeld = held.load(); });
+  // Once an open waits on the lease (it then reads as being broken), the
+  // device sends a reading; the lease is given up when the reading is shown,
+  // or after ten seconds.
+  std::thread device([&] {
+    const auto waitFor = [](const auto& done) {
+      for (int tries = 0; tries < 500 && !done(); ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
+    waitFor([&] { return ::fcntl(holder, F_GETLEASE) != F_WRLCK; });
+    linked.device.Send(SampleBytes(512));
+    waitFor([&] { return shownWhileHeld.load(); });
+    held = false;
+    ::fcntl(holder, F_SETLEASE, F_UNLCK);
+  });
+  driver.TypeInNextDialog(path);
+  form.Button1->click();
+  device.join();
+  ::close(holder);
+  QVERIFY(shownWhileHeld);
+  QTRY_COMPARE(form.Edit1->text(), QStringLiteral("2.50"));
+  QVERIFY2(form.MediaPlayer1->DeviceID() != 0, qPrintable(driver.BoxTexts().join('\n')));
+  QVERIFY(driver.Boxes().isEmpty());
 }
 
 PELK_UI_TEST_MAIN(BadMediaTest)
