@@ -1,5 +1,6 @@
 #include "media_player.h"
 
+#include "frame_step.h"
 #include "media_file_check.h"
 
 #include "gst_source_gate.h"
@@ -13,6 +14,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <QVideoFrame>
+#include <QVideoSink>
 #include <QVideoWidget>
 
 #include <algorithm>
@@ -123,6 +126,8 @@ void TMediaPlayer::Adopt(QMediaPlayer* player, QAudioOutput* output) {
   player_ = player;
   audioOutput_ = output;
   deviceId_ = ++opensDone_;
+  frameTimeOffsetUs_.reset();
+  frameOnScreenUs_.reset();
   connect(player_, &QMediaPlayer::playbackStateChanged, this, &TMediaPlayer::UpdateButtons);
   connect(player_, &QMediaPlayer::seekableChanged, this, &TMediaPlayer::UpdateButtons);
   connect(player_, &QMediaPlayer::playbackStateChanged, this, &TMediaPlayer::ShowVideoWhilePlaying);
@@ -154,8 +159,8 @@ void TMediaPlayer::Press(TMediaButton button) {
     case TMediaButton::Stop: player_->stop(); break;
     case TMediaButton::Next: player_->setPosition(player_->duration()); break;
     case TMediaButton::Prev: player_->setPosition(0); break;
-    case TMediaButton::Step: SeekBy(StepMs()); break;
-    case TMediaButton::Back: SeekBy(-StepMs()); break;
+    case TMediaButton::Step: StepBy(1); break;
+    case TMediaButton::Back: StepBy(-1); break;
     case TMediaButton::Record:
     case TMediaButton::Eject: break;  // never enabled
   }
@@ -176,16 +181,27 @@ void TMediaPlayer::PauseOrResume() {
     player_->pause();
 }
 
-void TMediaPlayer::SeekBy(qint64 deltaMs) {
+// Video moves by whole frames from the frame on screen, sound by a short
+// fixed step from the position.
+void TMediaPlayer::StepBy(int steps) {
   const qint64 end = std::max<qint64>(player_->duration(), 0);
-  player_->setPosition(std::clamp<qint64>(player_->position() + deltaMs, 0, end));
+  const double rate = player_->metaData().value(QMediaMetaData::VideoFrameRate).toDouble();
+  if (!player_->hasVideo() || !(rate > 0.0)) {
+    player_->setPosition(std::clamp<qint64>(player_->position() + steps * kSoundStepMs, 0, end));
+    return;
+  }
+  const qint64 from = frameOnScreenUs_.value_or(player_->position() * 1000);
+  const qint64 target = std::min(FrameStepTarget(from, rate, steps), end);
+  frameOnScreenUs_ = target * 1000;  // a press before the frame arrives counts from it
+  player_->setPosition(target);
 }
 
-// Qt 6.4 has no frame step: one frame is 1000 ms over the frame rate.
-qint64 TMediaPlayer::StepMs() const {
-  const double rate = player_->metaData().value(QMediaMetaData::VideoFrameRate).toDouble();
-  if (!player_->hasVideo() || !(rate > 0.0)) return kSoundStepMs;
-  return std::max<qint64>(1, std::llround(1000.0 / rate));
+// Frames carry the stream's own times, which may start later than the
+// player's position 0: the first frame after an open gives the offset.
+void TMediaPlayer::FrameShown(const QVideoFrame& frame) {
+  if (player_ == nullptr || !frame.isValid() || frame.startTime() < 0) return;
+  if (!frameTimeOffsetUs_) frameTimeOffsetUs_ = frame.startTime() - player_->position() * 1000;
+  frameOnScreenUs_ = frame.startTime() - *frameTimeOffsetUs_;
 }
 
 // A video gets a window of its own, made the first time one is opened. It
@@ -196,6 +212,8 @@ void TMediaPlayer::AttachVideoWindow() {
     videoWindow_ = new QVideoWidget(this);
     videoWindow_->setWindowFlag(Qt::Window);
     videoWindow_->setAttribute(Qt::WA_QuitOnClose, false);
+    connect(videoWindow_->videoSink(), &QVideoSink::videoFrameChanged, this,
+            &TMediaPlayer::FrameShown);
   }
   player_->setVideoOutput(videoWindow_);
   const QSize size = player_->metaData().value(QMediaMetaData::Resolution).toSize();

@@ -22,6 +22,7 @@ class QAudioOutput;
 class QMediaPlayer;
 class QToolButton;
 class QUrl;
+class QVideoFrame;
 class QVideoWidget;
 
 // Opening media failed; the message is the backend's own text.
@@ -65,7 +66,8 @@ class TMediaPlayer : public QWidget {
   // The window a video plays in; none until a video has been opened.
   QVideoWidget* VideoWindow() const { return videoWindow_; }
 
-  // Sound without frames steps by this much; video steps by one frame.
+  // Sound without frames steps by this much; video steps by one frame from
+  // the frame on screen.
   static constexpr qint64 kSoundStepMs = 100;
   // Longest wait for the backend to accept or refuse a file.
   static constexpr int kOpenTimeoutMs = 15000;
@@ -81,8 +83,8 @@ class TMediaPlayer : public QWidget {
   void Press(TMediaButton button);
   void Play();
   void PauseOrResume();
-  void SeekBy(qint64 deltaMs);
-  qint64 StepMs() const;
+  void StepBy(int steps);
+  void FrameShown(const QVideoFrame& frame);
   static std::optional<QString> LoadSource(QMediaPlayer& player, const QUrl& source);
   void AttachVideoWindow();
   void ShowVideoWhilePlaying();
@@ -95,4 +97,9 @@ class TMediaPlayer : public QWidget {
   int deviceId_ = 0;
   int opensDone_ = 0;
   float volume_ = 1.0f;
+  // The stream time of the frame on screen, and how far frame times run
+  // ahead of the player's position; unknown until a frame of the open
+  // video has been shown.
+  std::optional<qint64> frameOnScreenUs_;
+  std::optional<qint64> frameTimeOffsetUs_;
 };

@@ -1,8 +1,12 @@
 #include "media_files.h"
 
 #include <QFile>
+#include <QImage>
+#include <QVideoFrame>
 #include <QProcess>
 #include <QStringList>
+
+#include <cmath>
 
 namespace {
 
@@ -13,6 +17,7 @@ QString FileNameFor(MediaKind kind) {
     case MediaKind::OggVorbis: return "tone.ogg";
     case MediaKind::Flac: return "tone.flac";
     case MediaKind::Mp4H264: return "clip.mp4";
+    case MediaKind::NumberedFrames: return "numbered.mp4";
     case MediaKind::NotMedia: return "not-media.wav";
   }
   return {};
@@ -28,12 +33,23 @@ QStringList EncoderArguments(MediaKind kind) {
     case MediaKind::Mp4H264:
       return {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=2", "-f", "lavfi",
               "-i", tone, "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"};
+    case MediaKind::NumberedFrames:
+      return {"-f", "lavfi", "-i", "color=size=160x120:rate=10:duration=2",
+              "-vf", "geq=lum='16+8*N':cb=128:cr=128,drawtext=text='%{frame_num}':fontsize=48:"
+                     "fontcolor=white:x=(w-tw)/2:y=(h-th)/2",
+              "-c:v", "libx264", "-g", "1000", "-pix_fmt", "yuv420p"};
     case MediaKind::NotMedia: break;
   }
   return {};
 }
 
 }  // namespace
+
+int FrameNumberShown(const QVideoFrame& frame) {
+  const QImage image = frame.toImage();
+  if (image.isNull()) return -1;
+  return int(std::lround(qGray(image.pixel(4, 4)) / kFrameGreyStep));
+}
 
 QString MediaFiles::Path(MediaKind kind) {
   const QString path = dir_.filePath(FileNameFor(kind));

@@ -1,12 +1,12 @@
 #pragma once
 // Media files made by the test itself with ffmpeg, in a temporary folder:
 // two seconds of tone in each sound format, a short H.264 clip with sound,
-// and a file that only claims to be media.
+// a clip of numbered frames, and a file that only claims to be media.
 
 #include <QString>
 #include <QTemporaryDir>
 
-enum class MediaKind { Wav, Mp3, OggVorbis, Flac, Mp4H264, NotMedia };
+enum class MediaKind { Wav, Mp3, OggVorbis, Flac, Mp4H264, NumberedFrames, NotMedia };
 
 class MediaFiles {
  public:
@@ -23,3 +23,12 @@ class MediaFiles {
 
 // Duration of every generated file.
 inline constexpr int kGeneratedMediaMs = 2000;
+
+// The numbered clip: 10 frames a second, H.264 with one key frame, frame n
+// showing its number and, for the test to read, a grey of brightness
+// n * kFrameGreyStep (full-range 0 .. 255) around it.
+inline constexpr int kNumberedFramesPerSecond = 10;
+inline constexpr double kFrameGreyStep = 8 * 255 / 219.0;
+// The number of a frame of the numbered clip, read from its corner.
+class QVideoFrame;
+int FrameNumberShown(const QVideoFrame& frame);

@@ -3,6 +3,7 @@
 // backend's text, the buttons follow what the open media allows, readings
 // set the volume, and the file dialog replaces or keeps the open file.
 
+#include "frame_step.h"
 #include "linked_window.h"
 #include "main.h"
 #include "media_files.h"
@@ -20,10 +21,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
+#include <QVideoFrame>
+#include <QVideoSink>
 #include <QVideoWidget>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(MediaKind)
+Q_DECLARE_METATYPE(TMediaButton)
 
 namespace {
 
@@ -62,6 +66,10 @@ class MediaPlayerTest : public QObject {
   void refusesWhatCannotBePlayed();
   void transportButtons();
   void videoPlaysInItsOwnWindow();
+  void frameStepTargets_data();
+  void frameStepTargets();
+  void stepAndBackMoveOneFrameFromTheFrameOnScreen_data();
+  void stepAndBackMoveOneFrameFromTheFrameOnScreen();
   void volumeMapping_data();
   void volumeMapping();
   void volumeIsKeptForTheNextFile();
@@ -253,6 +261,61 @@ void MediaPlayerTest::videoPlaysInItsOwnWindow() {
   player.Button(TMediaButton::Play)->click();
   QTRY_COMPARE(player.Player()->playbackState(), QMediaPlayer::PlayingState);
   QVERIFY(!window->isVisible());
+}
+
+void MediaPlayerTest::frameStepTargets_data() {
+  QTest::addColumn<qint64>("onScreenUs");
+  QTest::addColumn<double>("rate");
+  QTest::addColumn<int>("frames");
+  QTest::addColumn<qint64>("targetMs");
+  QTest::newRow("10 fps, from a frame's start") << qint64(1200000) << 10.0 << 1 << qint64(1300);
+  QTest::newRow("10 fps, from inside a frame") << qint64(1248000) << 10.0 << -1 << qint64(1100);
+  QTest::newRow("back from the first frame") << qint64(30000) << 10.0 << -1 << qint64(0);
+  // Frame 1 starts at 33.37 ms: 33 ms would still show frame 0.
+  QTest::newRow("29.97 fps, to frame 1") << qint64(0) << 30000 / 1001.0 << 1 << qint64(34);
+  QTest::newRow("29.97 fps, from frame 1 seeked to") << qint64(34000) << 30000 / 1001.0 << 1
+                                                      << qint64(67);
+}
+
+void MediaPlayerTest::frameStepTargets() {
+  QFETCH(qint64, onScreenUs);
+  QFETCH(double, rate);
+  QFETCH(int, frames);
+  QFETCH(qint64, targetMs);
+  QCOMPARE(FrameStepTarget(onScreenUs, rate, frames), targetMs);
+}
+
+void MediaPlayerTest::stepAndBackMoveOneFrameFromTheFrameOnScreen_data() {
+  QTest::addColumn<TMediaButton>("button");
+  QTest::addColumn<int>("moves");
+  QTest::newRow("step") << TMediaButton::Step << 1;
+  QTest::newRow("back") << TMediaButton::Back << -1;
+}
+
+// Paused in the middle of playing, the frame on screen is the one the user
+// steps from; twice, to see the second press move as far as the first.
+void MediaPlayerTest::stepAndBackMoveOneFrameFromTheFrameOnScreen() {
+  QFETCH(TMediaButton, button);
+  QFETCH(int, moves);
+  TMediaPlayer player;
+  player.SetFileName(media_.Path(MediaKind::NumberedFrames));
+  player.Open();
+  QVERIFY(player.VideoWindow() != nullptr);
+  int shown = -1;
+  connect(player.VideoWindow()->videoSink(), &QVideoSink::videoFrameChanged, this,
+          [&](const QVideoFrame& frame) { shown = FrameNumberShown(frame); });
+  Press(player, TMediaButton::Play);
+  QTRY_VERIFY(shown >= 8);
+  Press(player, TMediaButton::Pause);
+  QTRY_COMPARE(player.Player()->playbackState(), QMediaPlayer::PausedState);
+  QTest::qWait(300);  // a frame already on its way arrives
+  const int paused = shown;
+  for (int press = 1; press <= 2; ++press) {
+    Press(player, button);
+    QTRY_COMPARE(shown, paused + press * moves);
+    QTest::qWait(300);  // and stays
+    QCOMPARE(shown, paused + press * moves);
+  }
 }
 
 void MediaPlayerTest::volumeMapping_data() {

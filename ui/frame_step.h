@@ -1,0 +1,12 @@
+#pragma once
+// Frame steps of a video. Qt 6.4 has no frame step: a step is a seek to a
+// moment inside the wanted frame, counted from the frame on screen, since
+// after a pause the frames already decoded still reach the screen and the
+// player's position can lag the picture by several frames.
+
+#include <QtGlobal>
+
+// A position in ms inside the frame `frames` away from the one on screen,
+// which started at or just before `onScreenUs`, in a video of `frameRate`
+// frames a second; never before the first frame.
+qint64 FrameStepTarget(qint64 onScreenUs, double frameRate, int frames);
