@@ -40,7 +40,10 @@ function channel(c) { c /= 255; return c <= 0.04045 ? c / 12.92 : ((c + 0.055) /
 function luminance(r, g, b) { return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b) }
 function ratio(a, b) { return a > b ? (a + 0.05) / (b + 0.05) : (b + 0.05) / (a + 0.05) }'
 
-commonest_colour() { pixels "$1" | sort | uniq -c | sort -rn | head -n 1 | awk '{print $2, $3, $4}'; }
+# awk reads the whole list: a reader that stops at the first line (head)
+# can end the pipeline with SIGPIPE while sort still writes, which
+# pipefail turns into a failure on a busy machine.
+commonest_colour() { pixels "$1" | sort | uniq -c | sort -rn | awk 'NR == 1 {print $2, $3, $4}'; }
 
 # region_contrast SHOT "R G B" X Y W H: the largest contrast of a pixel of
 # the region against the colour.
