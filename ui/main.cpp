@@ -1,5 +1,6 @@
 #include "main.h"
 
+#include "cached_paint_style.h"
 #include "comport.h"
 #include "error_box.h"
 #include "legible_colours.h"
@@ -68,6 +69,7 @@ void TForm1::LoadDesign() {
   Label5 = design.Label5;
   move(PlaceOnScreen());
   UseCaptionTextBackground();
+  FollowReadingsCheaply();
   qApp->installEventFilter(this);
   // Assistive technology names the text box and the bar after their labels
   // (the labels are their buddies) and gives the reading's unit.
@@ -100,6 +102,17 @@ QPoint TForm1::PlaceOnScreen() const {
   const QRect outer(kStoredPosition, kOuterSize);
   return {std::max(available.left(), std::min(outer.left(), available.right() + 1 - outer.width())),
           std::max(available.top(), std::min(outer.top(), available.bottom() + 1 - outer.height()))};
+}
+
+// The two controls that change with every reading paint from cached
+// pixmaps, and the box's digits and separator are laid out without text
+// shaping, which they do not need; the font is otherwise the window's.
+void TForm1::FollowReadingsCheaply() {
+  UseCachedPaints(Edit1);
+  UseCachedPaints(ProgressBar1);
+  QFont unshaped;
+  unshaped.setStyleStrategy(QFont::PreferNoShaping);
+  Edit1->setFont(unshaped);
 }
 
 // OpenDialog1 keeps the dialog's defaults: every file listed, one file, and

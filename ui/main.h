@@ -69,6 +69,7 @@ class TForm1 : public QWidget {
   void ReadDecimalSeparator();
   void FitOuterSize();
   void FollowScreenRefresh();
+  void FollowReadingsCheaply();
 
   TSampleReader* sampleReader_ = nullptr;
   std::string decimalSeparator_ = ".";

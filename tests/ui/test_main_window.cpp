@@ -98,7 +98,7 @@ void MainWindowTest::design_data() {
 }
 
 // Every control is the named child of the stored design, in its place, with
-// its text and the window's font.
+// its text and the window's font (the voltage box lays it out unshaped).
 void MainWindowTest::design() {
   QFETCH(FieldOf, field);
   QFETCH(QString, kind);
@@ -113,7 +113,11 @@ void MainWindowTest::design() {
   QCOMPARE(control->parentWidget(), &form);
   QCOMPARE(control->geometry(), geometry);
   if (!text.isNull()) QCOMPARE(control->property("text").toString(), text);
-  QCOMPARE(control->font(), form.font());
+  QCOMPARE(control->font().family(), form.font().family());
+  QCOMPARE(control->font().pointSizeF(), form.font().pointSizeF());
+  QCOMPARE(control->font().weight(), form.font().weight());
+  QCOMPARE(control->font().italic(), form.font().italic());
+  QCOMPARE(QFontInfo(control->font()).family(), QFontInfo(form.font()).family());
   QVERIFY(control->isVisibleTo(&form));
 }
 

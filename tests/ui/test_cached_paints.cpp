@@ -1,0 +1,165 @@
+// What the window shows of the voltage box and the level bar, read back
+// from the window's own pixels: painted from the cache, it is what the
+// application's style draws in a freshly painted window, pixel for pixel,
+// whatever the palette, state, size or scale; and the bar shows every
+// value it holds, however small the step.
+
+#include "linked_window.h"
+#include "reading.h"
+#include "test_main.h"
+
+#include <QApplication>
+#include <QBackingStore>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QStyle>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+// The window's pixels where `widget` is, as last painted: its backing
+// store, which the offscreen platform keeps as an image.
+QImage Shown(QWidget* widget) {
+  QWidget* window = widget->window();
+  QBackingStore* store = window->backingStore();
+  if (store == nullptr || store->paintDevice()->devType() != QInternal::Image) return {};
+  const auto* painted = static_cast<const QImage*>(store->paintDevice());
+  const qreal ratio = painted->devicePixelRatio();
+  const QRect area(widget->mapTo(window, QPoint(0, 0)) * ratio, widget->size() * ratio);
+  return painted->copy(area).convertToFormat(QImage::Format_RGB32);
+}
+
+// Paints what is pending, as the event loop would next.
+QImage ShownAfterPendingPaints(QWidget* widget) {
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  return Shown(widget);
+}
+
+// The same pixels painted afresh by the application's own style; the
+// widget then gets its style back and is painted with it again.
+QImage ShownFresh(QWidget* widget) {
+  QStyle* own = widget->style();
+  widget->setStyle(QApplication::style());
+  widget->repaint();
+  const QImage fresh = Shown(widget);
+  widget->setStyle(own);
+  widget->repaint();
+  return fresh;
+}
+
+int DifferingPixels(const QImage& a, const QImage& b) {
+  if (a.isNull() || a.size() != b.size()) return a.width() * a.height() + b.width() * b.height() + 1;
+  int differing = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) differing += a.pixel(x, y) != b.pixel(x, y);
+  return differing;
+}
+
+#define COMPARE_PIXELS(shown, fresh)                                                           \
+  QVERIFY2(DifferingPixels(shown, fresh) == 0,                                                 \
+           qPrintable(QString("%1 pixels differ (%2x%3 shown, %4x%5 fresh)")                   \
+                          .arg(DifferingPixels(shown, fresh))                                  \
+                          .arg((shown).width()).arg((shown).height())                          \
+                          .arg((fresh).width()).arg((fresh).height())))
+
+// The raw sample whose level is `level`.
+quint16 RawForLevel(int level) { return quint16((level * 1023 + 50) / 100); }
+
+using Change = std::function<void(TForm1&)>;
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Change)
+
+class CachedPaintsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void barShowsEveryValue();
+  void cachedIsWhatTheStyleDraws_data();
+  void cachedIsWhatTheStyleDraws();
+};
+
+// Small steps up and down, and both ends: after each reading the bar's
+// pixels are those of a fresh window at that value.
+void CachedPaintsTest::barShowsEveryValue() {
+  LinkedWindow linked;
+  TForm1& form = *linked.form;
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  for (const int level : {50, 51, 53, 56, 60, 61, 62, 64, 63, 61, 58, 57, 100, 99, 0, 1, 3}) {
+    linked.device.Send(SampleBytes(RawForLevel(level)));
+    QTRY_COMPARE(form.ProgressBar1->value(), level);
+    const QImage shown = ShownAfterPendingPaints(form.ProgressBar1);
+    const QImage fresh = ShownFresh(form.ProgressBar1);
+    QVERIFY2(DifferingPixels(shown, fresh) == 0,
+             qPrintable(QString("at %1: %2 pixels differ").arg(level).arg(DifferingPixels(shown, fresh))));
+  }
+}
+
+void CachedPaintsTest::cachedIsWhatTheStyleDraws_data() {
+  QTest::addColumn<Change>("change");
+  QTest::newRow("as designed") << Change([](TForm1&) {});
+  QTest::newRow("palette changed") << Change([](TForm1& form) {
+    QPalette colours = form.palette();
+    colours.setColor(QPalette::Window, QColor(40, 60, 90));
+    colours.setColor(QPalette::Base, QColor(250, 240, 200));
+    colours.setColor(QPalette::Highlight, QColor(200, 30, 30));
+    colours.setColor(QPalette::Text, QColor(10, 90, 10));
+    form.setPalette(colours);
+  });
+  QTest::newRow("palette changed, same background") << Change([](TForm1& form) {
+    QPalette colours = form.palette();
+    colours.setColor(QPalette::Base, QColor(250, 240, 200));
+    colours.setColor(QPalette::Highlight, QColor(200, 30, 30));
+    colours.setColor(QPalette::Button, QColor(90, 90, 160));
+    form.setPalette(colours);
+  });
+  QTest::newRow("disabled") << Change([](TForm1& form) {
+    form.Edit1->setEnabled(false);
+    form.ProgressBar1->setEnabled(false);
+  });
+  QTest::newRow("focused") << Change([](TForm1& form) {
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.Edit1->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(form.Edit1->hasFocus());
+  });
+  QTest::newRow("resized") << Change([](TForm1& form) {
+    form.Edit1->resize(83, 30);
+    form.ProgressBar1->resize(22, 97);
+  });
+  QTest::newRow("right to left") << Change([](TForm1& form) { form.setLayoutDirection(Qt::RightToLeft); });
+}
+
+// Both controls, painted with a reading on them before and after the
+// change, so that a cached picture of the state before cannot pass.
+void CachedPaintsTest::cachedIsWhatTheStyleDraws() {
+  QFETCH(Change, change);
+  LinkedWindow linked;
+  TForm1& form = *linked.form;
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  linked.device.Send(SampleBytes(RawForLevel(37)));
+  QTRY_COMPARE(form.ProgressBar1->value(), 37);
+  const QImage barBefore = ShownAfterPendingPaints(form.ProgressBar1);
+  change(form);
+  if (QTest::currentTestFailed()) return;
+  linked.device.Send(SampleBytes(RawForLevel(72)));
+  QTRY_COMPARE(form.ProgressBar1->value(), 72);
+  for (QWidget* control : {static_cast<QWidget*>(form.Edit1), static_cast<QWidget*>(form.ProgressBar1)}) {
+    const QImage shown = ShownAfterPendingPaints(control);
+    const QImage fresh = ShownFresh(control);
+    COMPARE_PIXELS(shown, fresh);
+    control->update();  // now from the cache filled by the paint before
+    const QImage again = ShownAfterPendingPaints(control);
+    COMPARE_PIXELS(again, fresh);
+  }
+  QVERIFY(Shown(form.ProgressBar1) != barBefore);
+}
+
+PELK_UI_TEST_MAIN(CachedPaintsTest)
+#include "test_cached_paints.moc"

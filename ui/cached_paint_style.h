@@ -1,0 +1,62 @@
+#pragma once
+// A style over the application's own for the controls that change with
+// every reading (the voltage box and the level bar). It paints their
+// panels from pixmaps that the underlying style drew once onto the
+// background behind them, so that a reading costs a copy rather than
+// antialiased gradients and rounded frames, and the controls paint
+// opaquely (nothing behind them is painted first). What is shown is the
+// underlying style's drawing, pixel for pixel.
+//
+// The bar is also repainted whenever its value changes: the underlying
+// styles repaint it only when the value has moved by a whole chunk, which
+// leaves the fill behind the value held.
+
+#include <QCache>
+#include <QProxyStyle>
+#include <QRgb>
+#include <QSize>
+#include <QString>
+
+// Everything a cached drawing depends on: the element, the option's common
+// part, the background behind, the scale, and the element's own fields.
+struct TPaintKey {
+  int element = 0;
+  QSize size;
+  unsigned state = 0;
+  int direction = 0;
+  qint64 palette = 0;
+  int colourGroup = 0;
+  QRgb behind = 0;
+  qreal pixelRatio = 1;
+  int fields[6] = {};
+  QString text;  // a bar's text and font, when it shows them
+  bool operator==(const TPaintKey&) const = default;
+};
+size_t qHash(const TPaintKey& key, size_t seed = 0);
+
+class TCachedPaintStyle : public QProxyStyle {
+  Q_OBJECT
+
+ public:
+  // Over a new instance of the application's style.
+  TCachedPaintStyle();
+
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget = nullptr) const override;
+  void polish(QWidget* widget) override;
+  void unpolish(QWidget* widget) override;
+  using QProxyStyle::polish;
+  using QProxyStyle::unpolish;
+
+ private:
+  template <class Draw>
+  void DrawCached(TPaintKey key, const QStyleOption* option, QPainter* painter, const QWidget* widget,
+                  Draw&& draw) const;
+
+  mutable QCache<TPaintKey, QPixmap> pixmaps_;
+};
+
+// Gives `widget` the cached paints: one style for the whole program.
+void UseCachedPaints(QWidget* widget);
