@@ -74,6 +74,7 @@ class TMediaPlayer : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CreateButtons();
@@ -88,10 +89,12 @@ class TMediaPlayer : public QWidget {
   static std::optional<QString> LoadSource(QMediaPlayer& player, const QUrl& source);
   void AttachVideoWindow();
   void ShowVideoWhilePlaying();
+  void FitVideoWindow();
 
   QMediaPlayer* player_ = nullptr;
   QAudioOutput* audioOutput_ = nullptr;
   QVideoWidget* videoWindow_ = nullptr;
+  QSize videoSize_;  // the open video's own
   std::array<QToolButton*, kMediaButtonCount> buttons_{};
   QString fileName_;
   int deviceId_ = 0;

@@ -18,6 +18,7 @@ QString FileNameFor(MediaKind kind) {
     case MediaKind::Flac: return "tone.flac";
     case MediaKind::Mp4H264: return "clip.mp4";
     case MediaKind::NumberedFrames: return "numbered.mp4";
+    case MediaKind::FullHdVideo: return "full-hd.mp4";
     case MediaKind::NotMedia: return "not-media.wav";
   }
   return {};
@@ -38,6 +39,9 @@ QStringList EncoderArguments(MediaKind kind) {
               "-vf", "geq=lum='16+8*N':cb=128:cr=128,drawtext=text='%{frame_num}':fontsize=48:"
                      "fontcolor=white:x=(w-tw)/2:y=(h-th)/2",
               "-c:v", "libx264", "-g", "1000", "-pix_fmt", "yuv420p"};
+    case MediaKind::FullHdVideo:
+      return {"-f", "lavfi", "-i", "testsrc=size=1920x1080:rate=10:duration=2", "-c:v", "libx264",
+              "-preset", "ultrafast", "-pix_fmt", "yuv420p"};
     case MediaKind::NotMedia: break;
   }
   return {};

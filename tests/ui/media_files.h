@@ -1,12 +1,13 @@
 #pragma once
 // Media files made by the test itself with ffmpeg, in a temporary folder:
 // two seconds of tone in each sound format, a short H.264 clip with sound,
-// a clip of numbered frames, and a file that only claims to be media.
+// a clip of numbered frames, a 1920x1080 clip, and a file that only claims
+// to be media.
 
 #include <QString>
 #include <QTemporaryDir>
 
-enum class MediaKind { Wav, Mp3, OggVorbis, Flac, Mp4H264, NumberedFrames, NotMedia };
+enum class MediaKind { Wav, Mp3, OggVorbis, Flac, Mp4H264, NumberedFrames, FullHdVideo, NotMedia };
 
 class MediaFiles {
  public:

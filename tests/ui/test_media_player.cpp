@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -66,6 +67,7 @@ class MediaPlayerTest : public QObject {
   void refusesWhatCannotBePlayed();
   void transportButtons();
   void videoPlaysInItsOwnWindow();
+  void largeVideoFitsTheScreen();
   void frameStepTargets_data();
   void frameStepTargets();
   void stepAndBackMoveOneFrameFromTheFrameOnScreen_data();
@@ -263,6 +265,31 @@ void MediaPlayerTest::videoPlaysInItsOwnWindow() {
   QVERIFY(!window->isVisible());
 }
 
+// A video larger than the screen gets a window inside the screen's
+// available area, frame included, of the video's own shape. (The frame is
+// known once the window manager has framed the window.)
+void MediaPlayerTest::largeVideoFitsTheScreen() {
+  TMediaPlayer player;
+  player.SetFileName(media_.Path(MediaKind::FullHdVideo));
+  player.Open();
+  QVideoWidget* window = player.VideoWindow();
+  QVERIFY(window != nullptr);
+  player.Button(TMediaButton::Play)->click();
+  QTRY_VERIFY(window->isVisible());
+  QVERIFY(QTest::qWaitForWindowExposed(window));
+  const QRect area = window->screen()->availableGeometry();
+  QVERIFY2(area.width() < 1920 && area.height() < 1080, "the screen holds the video as it is");
+  QTRY_VERIFY2(area.contains(window->frameGeometry()),
+           qPrintable(QString("window %1,%2 %3x%4 on %5x%6")
+                          .arg(window->frameGeometry().x()).arg(window->frameGeometry().y())
+                          .arg(window->frameGeometry().width()).arg(window->frameGeometry().height())
+                          .arg(area.width()).arg(area.height())));
+  QVERIFY(qAbs(double(window->width()) / window->height() - 16.0 / 9.0) < 0.01);
+  // As large as the area allows.
+  QVERIFY(window->frameGeometry().width() == area.width() ||
+          window->frameGeometry().height() == area.height());
+}
+
 void MediaPlayerTest::frameStepTargets_data() {
   QTest::addColumn<qint64>("onScreenUs");
   QTest::addColumn<double>("rate");
@@ -303,7 +330,9 @@ void MediaPlayerTest::stepAndBackMoveOneFrameFromTheFrameOnScreen() {
   QVERIFY(player.VideoWindow() != nullptr);
   int shown = -1;
   connect(player.VideoWindow()->videoSink(), &QVideoSink::videoFrameChanged, this,
-          [&](const QVideoFrame& frame) { shown = FrameNumberShown(frame); });
+          [&](const QVideoFrame& frame) {
+            if (frame.isValid()) shown = FrameNumberShown(frame);
+          });
   Press(player, TMediaButton::Play);
   QTRY_VERIFY(shown >= 8);
   Press(player, TMediaButton::Pause);
