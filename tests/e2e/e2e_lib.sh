@@ -157,6 +157,14 @@ bar_column() {
     tail -n +2 | awk '{print $3}'
 }
 
+# The bar shows a reading between empty and full: its column differs near
+# the top (bare track) and near the bottom (fill).
+bar_partly_filled() {
+  local column
+  column=$(bar_column "$1")
+  [[ $(sed -n 10p <<<"$column") != $(sed -n "$((BAR_HEIGHT - 10))p" <<<"$column") ]]
+}
+
 # Rows of the bar's column that differ from the column in BASELINE.
 rows_differing_from() {
   local baseline=$1 window=$2

@@ -56,14 +56,6 @@ region_contrast() {
       END { printf "%.2f\n", best }'
 }
 
-# The reading (512, half) is painted: the bar's column is filled at the
-# bottom and empty at the top.
-bar_filled_to_half() {
-  local column
-  column=$(bar_column "$1")
-  [[ $(sed -n 10p <<<"$column") != $(sed -n "$((BAR_HEIGHT - 10))p" <<<"$column") ]]
-}
-
 # use_scheme NAME: qt6ct with its bundled scheme NAME, or Qt's own palette.
 use_scheme() {
   PROGRAM_ENV=()
@@ -95,7 +87,7 @@ for scheme in "${SCHEMES[@]}"; do
   use_scheme "$scheme"
   start_program "$FAR_END"
   await_main_window "$PROGRAM_PID"
-  await "the reading on the bar" 30 bar_filled_to_half "$MAIN_WINDOW"
+  await "the reading on the bar" 30 bar_partly_filled "$MAIN_WINDOW"
   shot=$WORK/$scheme.png
   timeout 10 import -window "$MAIN_WINDOW" "$shot"
   background=$(commonest_colour "$shot")
