@@ -73,7 +73,8 @@ start_program "$FAR_END"
 await_main_window "$PROGRAM_PID"
 await "the window's icon" 15 has_icon "$MAIN_WINDOW"
 echo "icon sizes handed to the window manager: $(icon_sizes "$MAIN_WINDOW" | tr '\n' ' ')"
-icon_sizes "$MAIN_WINDOW" | grep -qx 64x64 || fail "no 64x64 icon"
+sizes=$(icon_sizes "$MAIN_WINDOW")
+grep -qx 64x64 <<<"$sizes" || fail "no 64x64 icon among: $sizes"
 kill "$PROGRAM_PID"
 await_process_end "$PROGRAM_PID" 30
 
