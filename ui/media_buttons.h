@@ -20,8 +20,9 @@ inline constexpr int ButtonIndex(TMediaButton button) { return static_cast<int>(
 TMediaButtonSet EnabledMediaButtons(bool mediaOpen, QMediaPlayer::PlaybackState state,
                                     bool seekable);
 
-// The style's standard icon for each button. Styles have none for record
-// and eject, so those two are drawn here in the button text colour.
+// The button's icon, drawn at whatever size and pixel ratio it is shown in
+// the host's palette at that moment: its button text colour, and the
+// disabled button text colour while the button is disabled.
 QIcon MediaButtonIcon(TMediaButton button, const QWidget& host);
 
 // Short name shown as the button's tool tip and accessible name.

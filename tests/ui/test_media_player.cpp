@@ -21,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QToolButton>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -61,6 +62,8 @@ class MediaPlayerTest : public QObject {
   void buttonRules_data();
   void buttonRules();
   void startsWithNothingOpen();
+  void iconsInThePalettesColours_data();
+  void iconsInThePalettesColours();
   void opensEachKind_data();
   void opensEachKind();
   void refusesWhatCannotBePlayed_data();
@@ -133,6 +136,78 @@ void MediaPlayerTest::startsWithNothingOpen() {
   }
   QCOMPARE(right, 253);
   QCOMPARE(SetMediaVolume(&player, 500), kMediaNotOpen);
+}
+
+namespace {
+
+QPalette DarkPalette() {
+  QPalette dark(QColor(0x35, 0x35, 0x35));  // a button colour; Qt derives the rest
+  dark.setColor(QPalette::ButtonText, QColor(0xf0, 0xf0, 0xf0));
+  dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x7f, 0x7f, 0x7f));
+  return dark;
+}
+
+bool Near(QColor a, QColor b) {
+  constexpr int kTolerance = 24;
+  return qAbs(a.red() - b.red()) <= kTolerance && qAbs(a.green() - b.green()) <= kTolerance &&
+         qAbs(a.blue() - b.blue()) <= kTolerance;
+}
+
+// Of the image's solid pixels: how many there are, and how many of them are
+// near `colour`.
+QPair<int, int> SolidPixels(const QImage& image, QColor colour) {
+  int solid = 0, near = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor pixel = image.pixelColor(x, y);
+      if (pixel.alpha() < 250) continue;
+      ++solid;
+      near += Near(pixel, colour) ? 1 : 0;
+    }
+  return {solid, near};
+}
+
+// The solid pixels of a button's icon are all near `colour`, and there are
+// enough of them to see.
+void CheckIconColour(const QIcon& icon, QIcon::Mode mode, QColor colour) {
+  const QImage image = icon.pixmap(QSize(16, 16), 2.0, mode).toImage();
+  const auto [solid, near] = SolidPixels(image, colour);
+  QVERIFY2(solid >= 100 && near == solid,
+           qPrintable(QString("%1 of %2 solid pixels near %3").arg(near).arg(solid).arg(colour.name())));
+}
+
+}  // namespace
+
+void MediaPlayerTest::iconsInThePalettesColours_data() {
+  QTest::addColumn<QPalette>("palette");
+  QTest::newRow("light") << QApplication::style()->standardPalette();
+  QTest::newRow("dark") << DarkPalette();
+}
+
+// Each icon is drawn in the palette's button text colour, and in its
+// disabled button text colour while disabled (so Eject, never enabled,
+// always); Record is red while enabled. At twice the scale every icon has
+// twice the pixels, drawn at that size rather than enlarged.
+void MediaPlayerTest::iconsInThePalettesColours() {
+  QFETCH(QPalette, palette);
+  TMediaPlayer player;
+  player.setPalette(palette);
+  player.resize(253, 30);
+  for (int index = 0; index < kMediaButtonCount; ++index) {
+    const auto kind = TMediaButton(index);
+    const QIcon icon = player.Button(kind)->icon();
+    QCOMPARE(icon.pixmap(QSize(16, 16), 2.0).size(), QSize(32, 32));
+    CheckIconColour(icon, QIcon::Disabled, palette.color(QPalette::Disabled, QPalette::ButtonText));
+    CheckIconColour(icon, QIcon::Normal,
+                    kind == TMediaButton::Record ? QColor(0xc0, 0x20, 0x20)
+                                                 : palette.color(QPalette::Active, QPalette::ButtonText));
+    if (QTest::currentTestFailed()) QFAIL(qPrintable("icon of " + MediaButtonName(kind)));
+  }
+  // As the user sees it: the disabled Eject button shows its icon in the
+  // disabled colour and nowhere the enabled one.
+  const QImage eject = player.Button(TMediaButton::Eject)->grab().toImage();
+  QVERIFY(SolidPixels(eject, palette.color(QPalette::Disabled, QPalette::ButtonText)).second >= 30);
+  QCOMPARE(SolidPixels(eject, palette.color(QPalette::Active, QPalette::ButtonText)).second, 0);
 }
 
 void MediaPlayerTest::opensEachKind_data() {
