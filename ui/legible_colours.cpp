@@ -50,3 +50,17 @@ QPalette WithVisibleFrames(QPalette palette) {
                              palette.color(group, QPalette::WindowText)));
   return palette;
 }
+
+QPalette WithGreyedDisabled(QPalette palette) {
+  const auto alike = [&palette](QPalette::ColorRole role) {
+    return palette.color(QPalette::Disabled, role) == palette.color(QPalette::Active, role);
+  };
+  if (alike(QPalette::Text))
+    palette.setColor(QPalette::Disabled, QPalette::Text,
+                     Halfway(palette.color(QPalette::Disabled, QPalette::Text),
+                             palette.color(QPalette::Disabled, QPalette::Base)));
+  if (alike(QPalette::Highlight))
+    palette.setColor(QPalette::Disabled, QPalette::Highlight,
+                     palette.color(QPalette::Disabled, QPalette::Text));
+  return palette;
+}

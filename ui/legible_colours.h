@@ -25,3 +25,10 @@ QPalette WithBackground(QPalette palette, const QColor& background);
 // keeps those frames visible where the control's fill is the background's
 // own colour.
 QPalette WithVisibleFrames(QPalette palette);
+
+// For the controls that show the reading: styles draw a disabled control in
+// the palette's disabled colours, and a scheme that gives the disabled group
+// the same text or highlight colour as the active one would draw a reading
+// no longer live as if it were. Those are greyed: the text halfway to the
+// base colour, the highlight (a bar's fill) in the disabled text colour.
+QPalette WithGreyedDisabled(QPalette palette);

@@ -84,9 +84,11 @@ void TForm1::UseCaptionTextBackground() {
   const QPalette scheme = QApplication::palette(this);
   const QPalette colours = WithBackground(scheme, scheme.color(QPalette::HighlightedText));
   setPalette(colours);
-  for (QWidget* control : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(CheckBox1),
-                           static_cast<QWidget*>(ProgressBar1)})
-    control->setPalette(WithVisibleFrames(colours));
+  CheckBox1->setPalette(WithVisibleFrames(colours));
+  // The reading's controls look disabled once the device is gone.
+  const QPalette readingColours = WithGreyedDisabled(WithVisibleFrames(colours));
+  Edit1->setPalette(readingColours);
+  ProgressBar1->setPalette(readingColours);
 }
 
 // The stored position stands where the whole window fits on the screen

@@ -124,6 +124,22 @@ start_program() {
   started "$PROGRAM_PID"
 }
 
+# use_scheme NAME: the program takes qt6ct's bundled colour scheme NAME, or
+# Qt's own palette for qt-default (PROGRAM_ENV is set anew).
+use_scheme() {
+  PROGRAM_ENV=()
+  [[ $1 == qt-default ]] && return
+  local config=$WORK/config-$1
+  mkdir -p "$config/qt6ct"
+  cat >"$config/qt6ct/qt6ct.conf" <<EOF
+[Appearance]
+color_scheme_path=/usr/share/qt6ct/colors/$1.conf
+custom_palette=true
+style=Fusion
+EOF
+  PROGRAM_ENV=(QT_QPA_PLATFORMTHEME=qt6ct XDG_CONFIG_HOME="$config")
+}
+
 visible_windows_of() { timeout 10 xdotool search --onlyvisible --pid "$1" 2>/dev/null || true; }
 main_window_of() {
   timeout 10 xdotool search --all --onlyvisible --pid "$1" --name "^$MAIN_TITLE\$" 2>/dev/null || true

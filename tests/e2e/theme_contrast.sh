@@ -56,21 +56,6 @@ region_contrast() {
       END { printf "%.2f\n", best }'
 }
 
-# use_scheme NAME: qt6ct with its bundled scheme NAME, or Qt's own palette.
-use_scheme() {
-  PROGRAM_ENV=()
-  [[ $1 == qt-default ]] && return
-  local config=$WORK/config-$1
-  mkdir -p "$config/qt6ct"
-  cat >"$config/qt6ct/qt6ct.conf" <<EOF
-[Appearance]
-color_scheme_path=/usr/share/qt6ct/colors/$1.conf
-custom_palette=true
-style=Fusion
-EOF
-  PROGRAM_ENV=(QT_QPA_PLATFORMTHEME=qt6ct XDG_CONFIG_HOME="$config")
-}
-
 # The scheme's colour for highlighted text, which stays the background:
 # "r g b", the 14th of its active colours (Qt's own palette has white).
 caption_text_colour() {

@@ -61,6 +61,21 @@ const Region kRegions[] = {
     {"text box", {14, 174, 2, 12}, kControl},
 };
 
+// How the reading looks: the contrast of the text box's figures against its
+// own fill, and the colour saturation (0 to 255) of the bar's fill.
+struct Looks {
+  double figuresContrast;
+  int fillSaturation;
+};
+Looks LooksOfReading(TForm1& form) {
+  const QImage box = form.Edit1->grab().toImage();
+  const QRect inside = box.rect().adjusted(2, 2, -2, -2);
+  const QColor fill = box.pixelColor(inside.right(), inside.center().y());  // right of the figures
+  const QImage bar = form.ProgressBar1->grab().toImage();
+  const QColor barFill = bar.pixelColor(bar.width() / 2, bar.height() - 20);
+  return {FarthestContrast(box, inside, fill), barFill.hsvSaturation()};
+}
+
 // A scheme's colours for the roles that matter here.
 QPalette Scheme(QColor window, QColor windowText, QColor base, QColor text, QColor captionText) {
   QPalette palette = QApplication::palette();
@@ -83,6 +98,7 @@ class WindowUsabilityTest : public QObject {
 
   void legibleInEveryScheme_data();
   void legibleInEveryScheme();
+  void readingGreyedOnceDeviceIsGone_data();
   void readingGreyedOnceDeviceIsGone();
   void programIcon();
   void accessibleNamesAndValues();
@@ -130,10 +146,27 @@ void WindowUsabilityTest::legibleInEveryScheme() {
   QVERIFY2(faults.isEmpty(), qPrintable(faults.join(", ")));
 }
 
+void WindowUsabilityTest::readingGreyedOnceDeviceIsGone_data() {
+  QTest::addColumn<bool>("platformScheme");
+  QTest::addColumn<QPalette>("scheme");
+  QTest::newRow("platform's own") << true << QPalette();
+  // A scheme whose disabled colours are its active ones (as some desktop
+  // schemes have it for the highlight).
+  QPalette alike = QApplication::palette();
+  for (int role = 0; role < QPalette::NColorRoles; ++role)
+    alike.setColor(QPalette::Disabled, QPalette::ColorRole(role),
+                   alike.color(QPalette::Active, QPalette::ColorRole(role)));
+  QTest::newRow("disabled alike active") << false << alike;
+}
+
 // The link closes quietly when the device goes away; from then on the last
 // reading stands greyed, and nothing else changes: no box, the LED box and
-// the player as they were.
+// the player as they were. Measured on the rendered controls: the figures
+// stand out less from the box, and the bar's fill loses its colour.
 void WindowUsabilityTest::readingGreyedOnceDeviceIsGone() {
+  QFETCH(bool, platformScheme);
+  QFETCH(QPalette, scheme);
+  if (!platformScheme) QApplication::setPalette(scheme);
   ModalDriver driver;
   LinkedWindow linked;
   TForm1& form = *linked.form;
@@ -142,8 +175,8 @@ void WindowUsabilityTest::readingGreyedOnceDeviceIsGone() {
   QTRY_COMPARE(form.Edit1->text(), QStringLiteral("2.50"));
   QVERIFY(form.Edit1->isEnabled());
   QVERIFY(form.ProgressBar1->isEnabled());
-  const QImage liveText = form.Edit1->grab().toImage();
-  const QImage liveBar = form.ProgressBar1->grab().toImage();
+  const Looks live = LooksOfReading(form);
+  QVERIFY2(live.fillSaturation > 100, qPrintable(QString::number(live.fillSaturation)));
 
   QSignalSpy lost(form.ComPort1, &TComPort::DeviceLost);
   linked.device.CloseMaster();
@@ -152,8 +185,10 @@ void WindowUsabilityTest::readingGreyedOnceDeviceIsGone() {
   QVERIFY(!form.ProgressBar1->isEnabled());
   QCOMPARE(form.Edit1->text(), QStringLiteral("2.50"));
   QCOMPARE(form.ProgressBar1->value(), 50);
-  QVERIFY(form.Edit1->grab().toImage() != liveText);
-  QVERIFY(form.ProgressBar1->grab().toImage() != liveBar);
+  const Looks greyed = LooksOfReading(form);
+  QVERIFY2(greyed.figuresContrast < live.figuresContrast / 1.5,
+           qPrintable(QString("figures %1:1, live %2:1").arg(greyed.figuresContrast).arg(live.figuresContrast)));
+  QVERIFY2(greyed.fillSaturation < 40, qPrintable(QString("fill saturation %1").arg(greyed.fillSaturation)));
   QVERIFY(QAccessible::queryAccessibleInterface(form.Edit1)->state().disabled);
   QVERIFY(form.CheckBox1->isEnabled());
   QVERIFY(form.Button1->isEnabled());
