@@ -1,8 +1,8 @@
 #include "media_file_check.h"
 
-#include <QEventLoop>
+#include "live_wait.h"
+
 #include <QFile>
-#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -37,27 +37,14 @@ std::future<TFileKind> StartProbe(const QString& path) {
   return verdict;
 }
 
-constexpr int kPollMs = 2;
-
-bool WaitInEventLoop(const std::future<TFileKind>& verdict, int timeoutMs) {
-  const auto ready = [&] { return verdict.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
-  if (ready()) return true;
-  QEventLoop loop;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (ready()) loop.quit();
-  });
-  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-  poll.start(kPollMs);
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
-  return ready();
-}
-
 }  // namespace
 
 std::optional<QString> MediaFileRefusal(const QString& path, int timeoutMs) {
   std::future<TFileKind> verdict = StartProbe(path);
-  if (!WaitInEventLoop(verdict, timeoutMs))
+  const auto answered = [&] {
+    return verdict.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  };
+  if (!WaitWhileLive(answered, timeoutMs))
     return QString("\"%1\" does not answer.").arg(path);
   if (verdict.get() == TFileKind::NotRegular)
     return QString("\"%1\" is not a regular file.").arg(path);

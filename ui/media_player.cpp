@@ -1,6 +1,7 @@
 #include "media_player.h"
 
 #include "frame_step.h"
+#include "live_wait.h"
 #include "media_file_check.h"
 
 #include "gst_source_gate.h"
@@ -78,15 +79,33 @@ void TMediaPlayer::Open() {
     throw EMediaError(refusal->toStdString());
   auto* player = new QMediaPlayer(this);
   auto* output = new QAudioOutput(player);
-  // The file is prerolled through this output while it opens.
-  output->setVolume(volume_);
+  output->setMuted(true);  // until the sound stream has been started once
   player->setAudioOutput(output);
   const std::optional<QString> failure = LoadSource(*player, QUrl::fromLocalFile(fileName_));
   if (failure) {
     delete player;
     throw EMediaError(failure->isEmpty() ? kUnknownMediaError : failure->toStdString());
   }
+  StartSoundStreamOnce(*player, *output);
   Adopt(player, output);
+}
+
+// Opening prerolls the file into a sound-server stream that waits, corked,
+// for the first play. PulseAudio's clock of a stream that has never played
+// runs on while it waits, and GStreamer's sink, timed by it, would start the
+// first sound as late as the user took to press Play (after a Stop it is
+// not so). So the open plays the file, muted, until the stream runs, then
+// pauses it and goes back to the start, which prerolls it again at the
+// volume asked for; the first Play then sounds as soon as a later one.
+void TMediaPlayer::StartSoundStreamOnce(QMediaPlayer& player, QAudioOutput& output) {
+  if (player.hasAudio()) {
+    player.play();
+    WaitWhileLive([&] { return player.position() > 0; }, kSoundStartTimeoutMs);
+    player.pause();
+  }
+  output.setVolume(volume_);
+  output.setMuted(false);
+  player.stop();
 }
 
 // setSource returns at once and the verdict arrives later, sometimes as

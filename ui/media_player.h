@@ -71,6 +71,8 @@ class TMediaPlayer : public QWidget {
   static constexpr qint64 kSoundStepMs = 100;
   // Longest wait for the backend to accept or refuse a file.
   static constexpr int kOpenTimeoutMs = 15000;
+  // Longest wait, while opening, for the sound stream to start running.
+  static constexpr int kSoundStartTimeoutMs = 2000;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -87,6 +89,7 @@ class TMediaPlayer : public QWidget {
   void StepBy(int steps);
   void FrameShown(const QVideoFrame& frame);
   static std::optional<QString> LoadSource(QMediaPlayer& player, const QUrl& source);
+  void StartSoundStreamOnce(QMediaPlayer& player, QAudioOutput& output);
   void AttachVideoWindow();
   void ShowVideoWhilePlaying();
   void FitVideoWindow();

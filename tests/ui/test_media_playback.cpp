@@ -134,7 +134,8 @@ void MediaPlaybackTest::firstSoundAtTheReadingsVolume_data() {
 
 // The device reads once before the file is opened and stays quiet until the
 // user presses Play; from then on it goes on reading the same value. No
-// 10 ms of the recording may be louder than that volume allows.
+// 10 ms of the recording, from before the open to the end, may be louder
+// than that volume allows.
 void MediaPlaybackTest::firstSoundAtTheReadingsVolume() {
   QFETCH(std::optional<quint16>, raw);
   QFETCH(int, knob);
@@ -148,14 +149,13 @@ void MediaPlaybackTest::firstSoundAtTheReadingsVolume() {
     linked.device.Send(SampleBytes(*raw));
     QTRY_COMPARE(form.ProgressBar1->value(), knob / 10);
   }
+  SinkRecording recording(*server_);
+  QVERIFY2(recording.Started(), qPrintable(recording.Errors()));
   driver.TypeInNextDialog(path);
   form.Button1->click();
   QVERIFY2(form.MediaPlayer1->DeviceID() != 0, qPrintable(driver.BoxTexts().join('\n')));
   QTimer device;
   connect(&device, &QTimer::timeout, &device, [&] { linked.device.Send(SampleBytes(*raw)); });
-  SinkRecording recording(*server_);
-  QVERIFY2(recording.Started(), qPrintable(recording.Errors()));
-  const qint64 pressed = recording.Samples();
   form.MediaPlayer1->Button(TMediaButton::Play)->click();
   if (raw) device.start(10);
   QTRY_COMPARE_WITH_TIMEOUT(form.MediaPlayer1->Player()->mediaStatus(), QMediaPlayer::EndOfMedia,
@@ -163,7 +163,7 @@ void MediaPlaybackTest::firstSoundAtTheReadingsVolume() {
   QTest::qWait(300);  // what the sink still had to play
   const double full = WavRms(path);
   QVERIFY(full > 1000.0);
-  const double loudest = recording.LoudestWindow(pressed, SinkRecording::kRate / 100);
+  const double loudest = recording.LoudestWindow(0, SinkRecording::kRate / 100);
   const double allowed = full * GainForKnob(knob);
   QVERIFY2(loudest <= allowed * 1.1 + 20.0,
            qPrintable(QString("loudest %1, allowed %2").arg(loudest).arg(allowed)));
