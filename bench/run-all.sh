@@ -22,13 +22,15 @@ repeat=3
 soak=60
 starts=7
 peer=1
+before=""
 out=""
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --build) build=$2; shift 2 ;;
-    --quick) rate_seconds=1; repeat=1; soak=10; starts=3; shift ;;
+    --quick) rate_seconds=1; repeat=1; soak=12; starts=3; shift ;;
     --soak) soak=$2; shift 2 ;;
     --no-peer) peer=0; shift ;;
+    --before) before=$2; shift 2 ;;
     --out) out=$2; shift 2 ;;
     *) echo "unknown option: $1 (see the top of $0)" >&2; exit 2 ;;
   esac
@@ -59,19 +61,16 @@ say "building in $build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPELK_BUILD_TESTS=OFF >"$work/cmake.log"
 cmake --build "$build" --target pelk-vorna pelk-bench-decode pelk-bench-reader \
-  pelk-bench-window pelk-bench-feed pelk-bench-mapped >"$work/build.log"
+  pelk-bench-window pelk-bench-feed pelk-bench-mapped pelk-bench-modem-shim >"$work/build.log"
 bin=$build/bench
 
-if [[ $peer -eq 1 ]] && ! command -v cutecom >/dev/null; then
-  if [[ $(id -u) -eq 0 ]]; then
-    say "installing cutecom for the comparison"
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends cutecom \
-      >"$work/apt.log" 2>&1 || { apt-get update -qq && DEBIAN_FRONTEND=noninteractive \
-      apt-get install -y -qq --no-install-recommends cutecom >>"$work/apt.log" 2>&1; } || peer=0
-  else
-    peer=0
-  fi
-  [[ $peer -eq 1 ]] || say "cutecom not available: comparison skipped"
+if [[ $peer -eq 1 ]] && ! { command -v cutecom && command -v gtkterm; } >/dev/null; then
+  say "cutecom or gtkterm missing (tools/setup.sh installs them): comparison skipped"
+  peer=0
+fi
+if [[ -n $before && ! -x $before/ui/pelk-vorna ]]; then
+  say "no $before/ui/pelk-vorna: the earlier build is left out"
+  before=""
 fi
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
@@ -96,10 +95,10 @@ for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
 export DISPLAY=:$(head -1 "$work/display")
 export XDG_RUNTIME_DIR=$work/runtime && mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 
-"$bin/pelk-bench-feed" --ptys 3 --rate 960 >"$work/ptys.txt" 2>"$work/feed.log" &
+"$bin/pelk-bench-feed" --ptys 5 --rate 960 >"$work/ptys.txt" 2>"$work/feed.log" &
 feeder=$!
 pids+=("$feeder")
-for _ in $(seq 50); do [[ $(wc -l <"$work/ptys.txt") -ge 3 ]] && break; sleep 0.1; done
+for _ in $(seq 50); do [[ $(wc -l <"$work/ptys.txt") -ge 5 ]] && break; sleep 0.1; done
 mapfile -t ptys <"$work/ptys.txt"
 
 # Starts a program through the map probe; sets started_pid and started_ms.
@@ -115,7 +114,6 @@ stop_pid() {
   for _ in $(seq 50); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
 }
 rss_kib() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
 say "start-up of pelk-vorna ($starts runs)"
 for _ in $(seq "$starts"); do
@@ -143,33 +141,82 @@ start_cutecom() {
   sleep 0.5
 }
 
-say "side by side at 960 samples/s for $soak s"
+# gtkterm 1.2.1 looks the port up through udev, finds nothing for a
+# pseudo-terminal and closes it right after start ("No open port"); F5
+# (reconnect) opens it again, and the preloaded shim keeps it open: gtkterm
+# closes a port whose modem lines it cannot read. Its configuration names the
+# port, so that it shows no first-run message box.
+start_gtkterm() {
+  local home=$work/gtkterm-home pty=$1
+  mkdir -p "$home/.config"
+  printf '[default]\nport\t= %s\nspeed\t= 19200\nbits\t= 8\nstopbits\t= 1\nparity\t= none\nflow\t= none\n' \
+    "$pty" >"$home/.config/.gtktermrc"
+  HOME=$home LD_PRELOAD=$bin/libpelk-bench-modem-shim.so start_mapped "GTKTerm" gtkterm -p "$pty" -s 19200
+  # With no window manager, a click in the terminal gives it the keyboard.
+  sleep 0.5
+  xdotool mousemove --window "$(xdotool search --pid "$started_pid" --name "GTKTerm" | head -1)" 300 100 click 1
+  xdotool key F5
+  sleep 0.5
+}
+
+# Per thread of a process: id, name, context switches (voluntary and not:
+# each one a wake-up or a preemption) and CPU ticks so far.
+thread_counts() {
+  local task
+  for task in /proc/"$1"/task/*; do
+    printf '%s %s %s %s\n' "${task##*/}" "$(tr ' ' _ <"$task/comm")" \
+      "$(awk '/^(non)?voluntary_ctxt_switches:/ { n += $2 } END { print n }' "$task/status")" \
+      "$(awk '{ print $14 + $15 }' "$task/stat")"
+  done 2>/dev/null | sort
+}
+
+say "side by side at 960 samples/s for $soak s (three windows)"
 PELK_VORNA_COM15=${ptys[0]} start_mapped "PELK VORNA" "$build/ui/pelk-vorna"
 declare -A proc=([pelk-vorna]=$started_pid)
+if [[ -n $before ]]; then
+  PELK_VORNA_COM15=${ptys[4]} start_mapped "PELK VORNA" "$before/ui/pelk-vorna" && proc[pelk-vorna-before]=$started_pid
+fi
 if [[ $peer -eq 1 ]]; then
+  # gtkterm first: its reconnect key goes where the pointer clicks, which a
+  # CuteCom window must not cover yet.
+  start_gtkterm "${ptys[3]}" && proc[gtkterm]=$started_pid
   start_cutecom plain "${ptys[1]}" 0 && proc[cutecom-plain]=$started_pid
   start_cutecom hex "${ptys[2]}" 1 && proc[cutecom-hex]=$started_pid
   [[ -n ${DEBUG_SHOT:-} ]] && import -window root "$work/peers.png"
 fi
 sleep 3
-declare -A rss0 rssmax ticks0
+declare -A rss0 rssmax
 for name in "${!proc[@]}"; do
   rss0[$name]=$(rss_kib "${proc[$name]}"); rssmax[$name]=${rss0[$name]}
-  ticks0[$name]=$(cpu_ticks "${proc[$name]}")
 done
-soak_start=$(date +%s%N)
-for _ in $(seq $((soak / 5))); do
-  sleep 5
+window_seconds=$((soak / 3))
+hz=$(getconf CLK_TCK)
+for round in 1 2 3; do
+  for name in "${!proc[@]}"; do thread_counts "${proc[$name]}" >"$work/threads-$name-0"; done
+  round_start=$(date +%s%N)
+  for _ in $(seq "$window_seconds"); do
+    sleep 1
+    for name in "${!proc[@]}"; do
+      now=$(rss_kib "${proc[$name]}")
+      (( now > rssmax[$name] )) && rssmax[$name]=$now
+    done
+  done
+  seconds=$(awk -v a="$round_start" -v b="$(date +%s%N)" 'BEGIN { print (b - a) / 1e9 }')
   for name in "${!proc[@]}"; do
-    now=$(rss_kib "${proc[$name]}")
-    (( now > rssmax[$name] )) && rssmax[$name]=$now
+    thread_counts "${proc[$name]}" >"$work/threads-$name-1"
+    # One line per window: CPU %, wake-ups per second in all, and by group:
+    # the main thread, Qt's X event reader, Qt's thread pool, the rest.
+    join "$work/threads-$name-0" "$work/threads-$name-1" | awk -v pid="${proc[$name]}" -v s="$seconds" \
+      -v hz="$hz" -v name="$name" '
+        { w = ($6 - $3) / s; cpu += $7 - $4; all += w
+          if ($1 == pid) main += w; else if ($2 == "QXcbEventQueue") x += w
+          else if ($2 == "Thread_(pooled)") pool += w; else rest += w }
+        END { printf "%s %.2f %.0f %.0f %.0f %.0f %.0f\n", name, 100 * cpu / hz / s, all, main, x, pool, rest }' \
+      >>"$work/windows.txt"
   done
 done
-soak_seconds=$(awk -v a="$soak_start" -v b="$(date +%s%N)" 'BEGIN { print (b - a) / 1e9 }')
-hz=$(getconf CLK_TCK)
 for name in "${!proc[@]}"; do
-  ticks=$(( $(cpu_ticks "${proc[$name]}") - ticks0[$name] ))
-  echo "$name $ticks ${rss0[$name]} $(rss_kib "${proc[$name]}") ${rssmax[$name]}" >>"$work/soak.txt"
+  echo "$name ${rss0[$name]} $(rss_kib "${proc[$name]}") ${rssmax[$name]}" >>"$work/soak.txt"
 done
 kill -TERM "$feeder"; wait "$feeder" || true  # its report: what each listener left unread
 for name in "${!proc[@]}"; do stop_pid "${proc[$name]}"; done
@@ -203,20 +250,26 @@ load_after=$(cut -d' ' -f1-3 /proc/loadavg)
       printf "| start to window mapped (ms), median / max of %d | resident after start-up (MiB), median |\n|---|---|\n", NR, NR
       printf "| %.0f / %.0f | %.1f |\n", ms[int((NR + 1) / 2)], ms[NR], rss[int((NR + 1) / 2)] / 1024 }'
   echo
-  echo "### Side by side, each on its own pseudo-terminal, same 960 samples/s stream, ${soak} s"
+  echo "### Side by side, each on its own pseudo-terminal, same 960 samples/s stream, three windows of ${window_seconds} s"
   echo
-  echo "| program | CPU % of a core | resident at start (MiB) | at end (MiB) | most (MiB) |"
-  echo "|---|---|---|---|---|"
-  awk -v hz="$hz" -v secs="$soak_seconds" \
-    '{ printf "| %s | %.2f | %.1f | %.1f | %.1f |\n", $1, 100 * $2 / hz / secs, $3 / 1024, $4 / 1024, $5 / 1024 }' \
-    "$work/soak.txt" | sort
-  awk -v hz="$hz" -v secs="$soak_seconds" '
-      { cpu[$1] = 100 * $2 / hz / secs; rss[$1] = $4 }
-      END { for (p in cpu) if (p ~ /^cutecom/ && cpu[p] > 0)
-              for (q in cpu) if (q ~ /^pelk/)
-                printf "\nRatio %s / %s: CPU %.2f, resident memory %.2f", q, p, cpu[q] / cpu[p], rss[q] / rss[p] }' \
-    "$work/soak.txt"
+  echo "CPU: % of one core (utime + stime), median of the three windows (lowest to highest). Wake-ups: context switches per second of all threads (voluntary and not), in the window of median CPU, and how they split: the main thread / Qt's X event reader / Qt's thread pool / the rest."
   echo
+  echo "| program | CPU % of a core | wake-ups/s | main / X reader / pool / rest | resident at start (MiB) | at end (MiB) | most (MiB) |"
+  echo "|---|---|---|---|---|---|---|"
+  sort -k1,1 -k2,2n "$work/windows.txt" | awk '
+      { n[$1]++; row[$1, n[$1]] = $0 }
+      END { for (p in n) { split(row[p, 2], m); split(row[p, 1], lo); split(row[p, 3], hi)
+              printf "%s %.2f %.2f %.2f %d %d %d %d %d\n", p, m[2], lo[2], hi[2], m[3], m[4], m[5], m[6], m[7] } }' \
+      | sort >"$work/cpu.txt"
+  join "$work/cpu.txt" <(sort "$work/soak.txt") >"$work/side.txt"
+  awk '
+      { printf "| %s | %.2f (%.2f to %.2f) | %d | %d / %d / %d / %d | %.1f | %.1f | %.1f |\n",
+               $1, $2, $3, $4, $5, $6, $7, $8, $9, $10 / 1024, $11 / 1024, $12 / 1024 }' "$work/side.txt"
+  echo
+  awk '{ cpu[$1] = $2; rss[$1] = $11 }
+       END { for (q in cpu) if (q ~ /^pelk/) for (p in cpu) if (p !~ /^pelk/ && cpu[p] > 0)
+               printf "Ratio %s / %s: CPU %.2f, resident memory %.2f\n", q, p, cpu[q] / cpu[p], rss[q] / rss[p] }' \
+    "$work/side.txt" | sort
   echo
   echo "From the feeder (lost: the listener's queue was full, mostly before it opened its port; queued: unread when the stream stopped): $(tr '\n' ';' <"$work/feed.log")"
   echo
