@@ -78,10 +78,13 @@ window_manager_ready() {
 # start_display [WIDTHxHEIGHT]: the screen is 1024x768 unless given.
 start_display() {
   need_tools
+  # A second display in one test must not find the first one's number: the
+  # file is gone until the new server creates it, however late it starts.
+  rm -f "$WORK/display"
   Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -dpi 96 -nolisten tcp -noreset \
     3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
   started $!
-  await "X display" 30 grep -q '^[0-9][0-9]*$' "$WORK/display"
+  await "X display" 30 grep -qs '^[0-9][0-9]*$' "$WORK/display"
   export DISPLAY=":$(head -n 1 "$WORK/display")"
   # openbox's own default keys (Alt+F4 closes); no user configuration.
   XDG_CONFIG_HOME="$WORK/config" openbox --sm-disable >"$WORK/openbox.log" 2>&1 &

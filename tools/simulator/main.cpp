@@ -17,7 +17,10 @@
 
 namespace {
 
-constexpr int kDrainTimeoutMs = 1000;
+// Longest wait, once typed values run out, for the program to read the last
+// ones: it ends as soon as they are taken, but a busy machine can keep the
+// reader from them for seconds.
+constexpr int kDrainTimeoutMs = 10000;
 
 QString Describe(const SimOptions& options) {
   QString what;
