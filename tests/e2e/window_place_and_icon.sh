@@ -29,6 +29,15 @@ settled() {
   OUTER=$(outer_geometry "$MAIN_WINDOW") && [[ $OUTER == "$first" ]]
 }
 
+# The window shows more than one colour: the program has drawn it. A
+# starved program can keep its first frame still, undrawn and not yet in
+# its place, for longer than settled() looks.
+drawn() {
+  local colours
+  colours=$(timeout 10 import -window "$1" png:- | convert png:- -format '%k' info:) &&
+    ((colours > 1))
+}
+
 near() { (($1 - $2 <= TOLERANCE && $2 - $1 <= TOLERANCE)); }
 
 # expect_frame WHAT SCALE LEFT TOP: the program, started now, settles with
@@ -40,6 +49,7 @@ expect_frame() {
   TOLERANCE=$((scale == 1 ? 0 : 2))
   start_program "$FAR_END"
   await_main_window "$PROGRAM_PID"
+  await "$what: the window drawn" 60 drawn "$MAIN_WINDOW"
   await "$what: a settled frame" 30 settled
   read -r left top width height <<<"$OUTER"
   echo "$what: frame at $left,$top, ${width}x$height"
