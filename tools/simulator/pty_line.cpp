@@ -30,9 +30,17 @@ bool PtyLine::Open(QString* error) {
   return true;
 }
 
+// Bytes written to the near end reach the far end's queue a moment later,
+// through a kernel worker that a busy machine can hold up: an empty queue
+// counts once it has stayed empty for a while, not at the first look.
 void PtyLine::WaitUntilTaken(int timeoutMs) const {
+  constexpr int kLookMs = 10;
+  constexpr int kQuietLooks = 20;
   const QDeadlineTimer deadline(timeoutMs);
-  int waiting = 0;
-  while (!deadline.hasExpired() && ::ioctl(farEndKeeper_, FIONREAD, &waiting) == 0 && waiting > 0)
-    QThread::msleep(10);
+  for (int quiet = 0; quiet < kQuietLooks && !deadline.hasExpired();) {
+    int waiting = 0;
+    if (::ioctl(farEndKeeper_, FIONREAD, &waiting) != 0) return;
+    quiet = waiting > 0 ? 0 : quiet + 1;
+    QThread::msleep(kLookMs);
+  }
 }
