@@ -24,14 +24,7 @@ SinkRecording::SinkRecording(const NullSinkServer& server) {
                                QString("--rate=%1").arg(kRate), "--latency-msec=5"});
 }
 
-SinkRecording::~SinkRecording() {
-  if (recorder_.state() == QProcess::NotRunning) return;
-  recorder_.terminate();
-  if (!recorder_.waitForFinished(5000)) {
-    recorder_.kill();
-    recorder_.waitForFinished(5000);
-  }
-}
+SinkRecording::~SinkRecording() { StopProcess(recorder_); }
 
 bool SinkRecording::Started() {
   QDeadlineTimer deadline(kStartTimeoutMs);

@@ -55,12 +55,14 @@ NullSinkServer::NullSinkServer() {
   }
 }
 
-NullSinkServer::~NullSinkServer() {
-  if (server_.state() == QProcess::NotRunning) return;
-  server_.terminate();
-  if (!server_.waitForFinished(5000)) {
-    server_.kill();
-    server_.waitForFinished(5000);
+NullSinkServer::~NullSinkServer() { StopProcess(server_); }
+
+void StopProcess(QProcess& process) {
+  if (process.state() == QProcess::NotRunning) return;
+  process.terminate();
+  if (!process.waitForFinished(5000)) {
+    process.kill();
+    process.waitForFinished(5000);
   }
 }
 

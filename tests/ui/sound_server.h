@@ -33,3 +33,6 @@ class NullSinkServer {
   QProcess server_;
   bool ready_ = false;
 };
+
+// Ends a helper process: asked first, then killed, each wait bounded.
+void StopProcess(QProcess& process);
