@@ -18,14 +18,6 @@ namespace {
 // scale, and a few states of the box.
 constexpr int kCacheBytes = 8 * 1024 * 1024;
 
-// What is painted behind `widget`: the background of the nearest ancestor
-// that fills its own (a window always does).
-QBrush BrushBehind(const QWidget* widget) {
-  for (const QWidget* under = widget->parentWidget(); under != nullptr; under = under->parentWidget())
-    if (under->isWindow() || under->autoFillBackground()) return under->palette().brush(under->backgroundRole());
-  return widget->palette().brush(widget->backgroundRole());
-}
-
 // A pixmap copied through `painter` lands on device pixels exactly as the
 // style's own drawing would: no scaling, rotation, fraction or fading.
 bool CopiesPixelForPixel(const QPainter* painter) {
@@ -69,6 +61,12 @@ void CopyPainterState(const QPainter* from, QPainter* to) {
 }
 
 }  // namespace
+
+QBrush BrushBehind(const QWidget* widget) {
+  for (const QWidget* under = widget->parentWidget(); under != nullptr; under = under->parentWidget())
+    if (under->isWindow() || under->autoFillBackground()) return under->palette().brush(under->backgroundRole());
+  return widget->palette().brush(widget->backgroundRole());
+}
 
 size_t qHash(const TPaintKey& key, size_t seed) {
   return qHashMulti(seed, key.element, key.size, key.state, key.direction, key.palette, key.colourGroup,

@@ -11,6 +11,7 @@
 // styles repaint it only when the value has moved by a whole chunk, which
 // leaves the fill behind the value held.
 
+#include <QBrush>
 #include <QCache>
 #include <QProxyStyle>
 #include <QRgb>
@@ -57,6 +58,10 @@ class TCachedPaintStyle : public QProxyStyle {
 
   mutable QCache<TPaintKey, QPixmap> pixmaps_;
 };
+
+// What is painted behind `widget`: the background of the nearest ancestor
+// that fills its own (a window always does).
+QBrush BrushBehind(const QWidget* widget);
 
 // Gives `widget` the cached paints: one style for the whole program.
 void UseCachedPaints(QWidget* widget);

@@ -2,6 +2,7 @@
 // Module main: the program's one window, TForm1, whose controls come from
 // the stored design main.ui, and the routine that sets the media volume.
 
+#include "edit.h"
 #include "sample_reader.h"
 
 #include <QWidget>
@@ -12,7 +13,6 @@
 class QCheckBox;
 class QFileDialog;
 class QLabel;
-class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class TComPort;
@@ -29,7 +29,7 @@ class TForm1 : public QWidget {
 
   // Controls and components, owned by the window.
   TComPort* ComPort1 = nullptr;
-  QLineEdit* Edit1 = nullptr;
+  TEdit* Edit1 = nullptr;
   QCheckBox* CheckBox1 = nullptr;
   QLabel* Label1 = nullptr;
   QProgressBar* ProgressBar1 = nullptr;

@@ -1,8 +1,9 @@
 // What the window shows of the voltage box and the level bar, read back
 // from the window's own pixels: painted from the cache, it is what the
-// application's style draws in a freshly painted window, pixel for pixel,
-// whatever the palette, state, size or scale; and the bar shows every
-// value it holds, however small the step.
+// application's style and the line edit draw in a freshly painted window,
+// pixel for pixel, whatever the palette, state, size or scale; the bar
+// shows every value it holds, however small the step, and the box every
+// reading, also one it showed before.
 
 #include "linked_window.h"
 #include "reading.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QBackingStore>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QStyle>
@@ -78,26 +80,69 @@ class CachedPaintsTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void barShowsEveryValue();
+  void everyReadingIsShown();
+  void clickAfterEditingFindsTheCharacter();
   void cachedIsWhatTheStyleDraws_data();
   void cachedIsWhatTheStyleDraws();
 };
 
-// Small steps up and down, and both ends: after each reading the bar's
-// pixels are those of a fresh window at that value.
-void CachedPaintsTest::barShowsEveryValue() {
+// Small steps up and down, both ends, and levels shown before: after each
+// reading the bar's and the box's pixels are those of a fresh window.
+void CachedPaintsTest::everyReadingIsShown() {
   LinkedWindow linked;
   TForm1& form = *linked.form;
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
-  for (const int level : {50, 51, 53, 56, 60, 61, 62, 64, 63, 61, 58, 57, 100, 99, 0, 1, 3}) {
+  for (const int level : {50, 51, 53, 56, 60, 61, 62, 64, 63, 61, 58, 57, 100, 99, 0, 1, 3, 61, 50}) {
     linked.device.Send(SampleBytes(RawForLevel(level)));
     QTRY_COMPARE(form.ProgressBar1->value(), level);
-    const QImage shown = ShownAfterPendingPaints(form.ProgressBar1);
-    const QImage fresh = ShownFresh(form.ProgressBar1);
-    QVERIFY2(DifferingPixels(shown, fresh) == 0,
-             qPrintable(QString("at %1: %2 pixels differ").arg(level).arg(DifferingPixels(shown, fresh))));
+    for (QWidget* control : {static_cast<QWidget*>(form.ProgressBar1), static_cast<QWidget*>(form.Edit1)}) {
+      const QImage shown = ShownAfterPendingPaints(control);
+      const QImage fresh = ShownFresh(control);
+      QVERIFY2(DifferingPixels(shown, fresh) == 0,
+               qPrintable(QString("%1 at %2: %3 pixels differ")
+                              .arg(control->objectName()).arg(level).arg(DifferingPixels(shown, fresh))));
+    }
   }
+}
+
+// A text typed past the box's end scrolls it. Once the user has left the
+// box and a reading is shown again, a click lands on the character under
+// the pointer, as in a line edit that never scrolled.
+void CachedPaintsTest::clickAfterEditingFindsTheCharacter() {
+  LinkedWindow linked;
+  TForm1& form = *linked.form;
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  form.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&form));
+  linked.device.Send(SampleBytes(RawForLevel(37)));
+  QTRY_COMPARE(form.ProgressBar1->value(), 37);
+  ShownAfterPendingPaints(form.Edit1);
+  const QString reading = form.Edit1->text();
+  form.Edit1->setFocus(Qt::TabFocusReason);
+  QTRY_VERIFY(form.Edit1->hasFocus());
+  QTest::keyClicks(form.Edit1, QString(40, QChar('8')));
+  ShownAfterPendingPaints(form.Edit1);
+  form.CheckBox1->setFocus(Qt::TabFocusReason);
+  QTRY_VERIFY(!form.Edit1->hasFocus());
+  linked.device.Send(SampleBytes(RawForLevel(38)));
+  QTRY_COMPARE(form.ProgressBar1->value(), 38);
+  linked.device.Send(SampleBytes(RawForLevel(37)));
+  QTRY_COMPARE(form.Edit1->text(), reading);
+  ShownAfterPendingPaints(form.Edit1);
+
+  QLineEdit plain(&form);
+  plain.setGeometry(form.Edit1->geometry().translated(0, 60));
+  plain.setFont(form.Edit1->font());
+  plain.setPalette(form.Edit1->palette());
+  plain.setText(reading);
+  plain.show();
+  ShownAfterPendingPaints(&plain);
+  const QPoint between(form.Edit1->fontMetrics().horizontalAdvance(reading.left(2)) + 4, form.Edit1->height() / 2);
+  QTest::mouseClick(form.Edit1, Qt::LeftButton, {}, between);
+  QTest::mouseClick(&plain, Qt::LeftButton, {}, between);
+  QCOMPARE(form.Edit1->cursorPosition(), plain.cursorPosition());
 }
 
 void CachedPaintsTest::cachedIsWhatTheStyleDraws_data() {

@@ -92,7 +92,7 @@ void MainWindowTest::design_data() {
   row("ProgressBar1", [](TForm1& f) { return f.ProgressBar1; }, "QProgressBar", {168, 142, 15, 155}, {});
   row("Label4", [](TForm1& f) { return f.Label4; }, "QLabel", {154, 282, 6, 13}, "0");
   row("Label1", [](TForm1& f) { return f.Label1; }, "QLabel", {14, 156, 46, 13}, "ADC ch 1");
-  row("Edit1", [](TForm1& f) { return f.Edit1; }, "QLineEdit", {14, 170, 50, 21}, "");
+  row("Edit1", [](TForm1& f) { return f.Edit1; }, "TEdit", {14, 170, 50, 21}, "");
   row("Label2", [](TForm1& f) { return f.Label2; }, "QLabel", {77, 170, 18, 13}, "Volt");
   row("CheckBox1", [](TForm1& f) { return f.CheckBox1; }, "QCheckBox", {14, 212, 97, 17}, "LED");
 }
@@ -110,6 +110,7 @@ void MainWindowTest::design() {
   QVERIFY(control != nullptr);
   QCOMPARE(control, form.findChild<QWidget*>(QTest::currentDataTag()));
   QCOMPARE(control->metaObject()->className(), kind);
+  if (control == form.Edit1) QVERIFY(control->inherits("QLineEdit"));  // the toolkit's text box
   QCOMPARE(control->parentWidget(), &form);
   QCOMPARE(control->geometry(), geometry);
   if (!text.isNull()) QCOMPARE(control->property("text").toString(), text);
