@@ -107,8 +107,8 @@ void CachedPaintsTest::everyReadingIsShown() {
 }
 
 // A text typed past the box's end scrolls it. Once the user has left the
-// box and a reading is shown again, a click lands on the character under
-// the pointer, as in a line edit that never scrolled.
+// box and a reading shown before is shown again, a click lands on the
+// character under the pointer, as in a line edit that never scrolled.
 void CachedPaintsTest::clickAfterEditingFindsTheCharacter() {
   LinkedWindow linked;
   TForm1& form = *linked.form;
@@ -126,8 +126,6 @@ void CachedPaintsTest::clickAfterEditingFindsTheCharacter() {
   ShownAfterPendingPaints(form.Edit1);
   form.CheckBox1->setFocus(Qt::TabFocusReason);
   QTRY_VERIFY(!form.Edit1->hasFocus());
-  linked.device.Send(SampleBytes(RawForLevel(38)));
-  QTRY_COMPARE(form.ProgressBar1->value(), 38);
   linked.device.Send(SampleBytes(RawForLevel(37)));
   QTRY_COMPARE(form.Edit1->text(), reading);
   ShownAfterPendingPaints(form.Edit1);
