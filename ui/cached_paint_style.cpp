@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -49,16 +50,18 @@ TPaintKey BarKey(const QStyleOptionProgressBar& bar, const QFont& font) {
   return key;
 }
 
-// The part of two equally large images where they differ, in pixels.
+// The part of two equally large 32-bit images where they differ, in
+// pixels. Rows are compared whole first: a step of the bar changes few.
 QRect DifferingArea(const QImage& a, const QImage& b) {
   int top = a.height(), bottom = -1, left = a.width(), right = -1;
+  const size_t rowBytes = size_t(a.width()) * sizeof(QRgb);
   for (int y = 0; y < a.height(); ++y) {
     const auto* rowA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
     const auto* rowB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-    for (int x = 0; x < a.width(); ++x) {
-      if (rowA[x] == rowB[x]) continue;
-      top = std::min(top, y), bottom = y, left = std::min(left, x), right = std::max(right, x);
-    }
+    if (std::memcmp(rowA, rowB, rowBytes) == 0) continue;
+    top = std::min(top, y), bottom = y;
+    for (int x = 0; x < a.width(); ++x)
+      if (rowA[x] != rowB[x]) left = std::min(left, x), right = std::max(right, x);
   }
   return bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
@@ -105,11 +108,17 @@ void TCachedPaintStyle::drawControl(ControlElement element, const QStyleOption* 
   if (element == CE_ProgressBar && widget != nullptr)
     if (const auto* bar = qstyleoption_cast<const QStyleOptionProgressBar*>(option); bar && bar->minimum < bar->maximum) {
       TDrawing drawn;
-      if (DrawCached(BarKey(*bar, painter->font()), option, painter, widget,
-                     [&](QPainter* into) { baseStyle()->drawControl(element, option, into, widget); }, &drawn))
-        barsShown_.insert(widget, {*bar, drawn});
-      else
+      const QPixmap picture =
+          DrawCached(BarKey(*bar, painter->font()), option, painter, widget,
+                     [&](QPainter* into) { baseStyle()->drawControl(element, option, into, widget); }, &drawn);
+      if (picture.isNull()) {
         barsShown_.remove(widget);
+      } else {
+        TBarShown& shown = barsShown_[widget];
+        shown.option = *bar;
+        shown.drawing = drawn;
+        shown.picture = picture.toImage();
+      }
       return;
     }
   QProxyStyle::drawControl(element, option, painter, widget);
@@ -118,21 +127,22 @@ void TCachedPaintStyle::drawControl(ControlElement element, const QStyleOption* 
 // Draws `option->rect` from a pixmap that `draw` painted once onto the
 // background behind the widget. Where a copy would not match the style's
 // own drawing (a patterned background, a scaled painter), it paints the
-// background and draws directly; it returns whether it copied.
+// background and draws directly; it returns the picture it copied, if any.
 template <class Draw>
-bool TCachedPaintStyle::DrawCached(TPaintKey key, const QStyleOption* option, QPainter* painter,
+QPixmap TCachedPaintStyle::DrawCached(TPaintKey key, const QStyleOption* option, QPainter* painter,
                                    const QWidget* widget, Draw&& draw, TDrawing* drawn) const {
   const QBrush behind = BrushBehind(widget);
   if (behind.style() != Qt::SolidPattern || option->rect.isEmpty() || painter->device() == nullptr ||
       !CopiesPixelForPixel(painter)) {
     painter->fillRect(option->rect, behind);
     draw(painter);
-    return false;
+    return {};
   }
   *drawn = {painter->renderHints(), painter->font(), painter->pen(), painter->brush(), painter->background(),
             painter->backgroundMode(), behind.color(), painter->device()->devicePixelRatioF()};
-  painter->drawPixmap(option->rect.topLeft(), Picture(key, option, *drawn, draw));
-  return true;
+  const QPixmap picture = Picture(key, option, *drawn, draw);
+  painter->drawPixmap(option->rect.topLeft(), picture);
+  return picture;
 }
 
 // The picture of `option` drawn by `draw` as `drawing` says, from the
@@ -176,17 +186,18 @@ QPixmap TCachedPaintStyle::BarPicture(const QStyleOptionProgressBar& bar, const 
 void TCachedPaintStyle::BarValueChanged(int value) {
   auto* bar = qobject_cast<QProgressBar*>(sender());
   if (bar == nullptr) return;
-  const auto shown = barsShown_.constFind(bar);
-  if (shown == barsShown_.cend() || bar->isTextVisible() || shown->option.rect != bar->rect())
+  const auto shown = barsShown_.find(bar);
+  if (shown == barsShown_.end() || bar->isTextVisible() || shown->option.rect != bar->rect())
     return bar->update();
-  QStyleOptionProgressBar next = shown->option;
-  next.progress = value;
-  const QImage before = BarPicture(shown->option, shown->drawing, bar).toImage();
-  const QImage after = BarPicture(next, shown->drawing, bar).toImage();
-  if (before.size() != after.size()) return bar->update();
-  const QRect differing = DifferingArea(before, after);
+  const int onScreen = shown->option.progress;
+  shown->option.progress = value;
+  const QImage next = BarPicture(shown->option, shown->drawing, bar).toImage();
+  shown->option.progress = onScreen;
+  if (next.size() != shown->picture.size() || next.format() != shown->picture.format() || next.depth() != 32)
+    return bar->update();
+  const QRect differing = DifferingArea(shown->picture, next);
   if (!differing.isEmpty())
-    bar->update(LogicalArea(differing, shown->drawing.pixelRatio).translated(next.rect.topLeft()));
+    bar->update(LogicalArea(differing, shown->drawing.pixelRatio).translated(shown->option.rect.topLeft()));
 }
 
 void TCachedPaintStyle::ForgetBar(QObject* bar) { barsShown_.remove(static_cast<QWidget*>(bar)); }

@@ -16,6 +16,7 @@
 #include <QBrush>
 #include <QCache>
 #include <QHash>
+#include <QImage>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleOption>
@@ -69,14 +70,15 @@ class TCachedPaintStyle : public QProxyStyle {
     QColor behind;
     qreal pixelRatio = 1;
   };
-  // A bar's last drawing: its option and how it was drawn.
+  // A bar's last drawing: its option, how it was drawn, the picture.
   struct TBarShown {
     QStyleOptionProgressBar option;
     TDrawing drawing;
+    QImage picture;
   };
 
   template <class Draw>
-  bool DrawCached(TPaintKey key, const QStyleOption* option, QPainter* painter, const QWidget* widget,
+  QPixmap DrawCached(TPaintKey key, const QStyleOption* option, QPainter* painter, const QWidget* widget,
                   Draw&& draw, TDrawing* drawn) const;
   template <class Draw>
   QPixmap Picture(TPaintKey key, const QStyleOption* option, const TDrawing& drawing, Draw&& draw) const;
