@@ -9,9 +9,8 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 
-#include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -50,27 +49,15 @@ TPaintKey BarKey(const QStyleOptionProgressBar& bar, const QFont& font) {
   return key;
 }
 
-// The part of two equally large 32-bit images where they differ, in
-// pixels. Rows are compared whole first: a step of the bar changes few.
-QRect DifferingArea(const QImage& a, const QImage& b) {
-  int top = a.height(), bottom = -1, left = a.width(), right = -1;
-  const size_t rowBytes = size_t(a.width()) * sizeof(QRgb);
-  for (int y = 0; y < a.height(); ++y) {
-    const auto* rowA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-    const auto* rowB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-    if (std::memcmp(rowA, rowB, rowBytes) == 0) continue;
-    top = std::min(top, y), bottom = y;
-    for (int x = 0; x < a.width(); ++x)
-      if (rowA[x] != rowB[x]) left = std::min(left, x), right = std::max(right, x);
-  }
-  return bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
-}
-
-// The widget's area that covers `pixels` of a picture drawn at `ratio`.
-QRect LogicalArea(const QRect& pixels, qreal ratio) {
-  const QPoint topLeft(int(std::floor(pixels.left() / ratio)), int(std::floor(pixels.top() / ratio)));
-  const QPoint end(int(std::ceil((pixels.right() + 1) / ratio)), int(std::ceil((pixels.bottom() + 1) / ratio)));
-  return QRect(topLeft, end - QPoint(1, 1));
+// The painter state a widget's own painter starts with, which the style
+// may draw with.
+void CopyPainterState(const QPainter* from, QPainter* to) {
+  to->setRenderHints(from->renderHints());
+  to->setFont(from->font());
+  to->setPen(from->pen());
+  to->setBrush(from->brush());
+  to->setBackground(from->background());
+  to->setBackgroundMode(from->backgroundMode());
 }
 
 }  // namespace
@@ -93,12 +80,9 @@ TCachedPaintStyle::TCachedPaintStyle()
 void TCachedPaintStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                                       const QWidget* widget) const {
   if (element == PE_PanelLineEdit && qobject_cast<const QLineEdit*>(widget) != nullptr)
-    if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option)) {
-      TDrawing drawn;
-      DrawCached(FrameKey(*frame), option, painter, widget,
-                 [&](QPainter* into) { baseStyle()->drawPrimitive(element, option, into, widget); }, &drawn);
-      return;
-    }
+    if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option))
+      return DrawCached(FrameKey(*frame), option, painter, widget,
+                        [&](QPainter* into) { baseStyle()->drawPrimitive(element, option, into, widget); });
   QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
 
@@ -106,101 +90,52 @@ void TCachedPaintStyle::drawPrimitive(PrimitiveElement element, const QStyleOpti
 void TCachedPaintStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                                     const QWidget* widget) const {
   if (element == CE_ProgressBar && widget != nullptr)
-    if (const auto* bar = qstyleoption_cast<const QStyleOptionProgressBar*>(option); bar && bar->minimum < bar->maximum) {
-      TDrawing drawn;
-      const QPixmap picture =
-          DrawCached(BarKey(*bar, painter->font()), option, painter, widget,
-                     [&](QPainter* into) { baseStyle()->drawControl(element, option, into, widget); }, &drawn);
-      if (picture.isNull()) {
-        barsShown_.remove(widget);
-      } else {
-        TBarShown& shown = barsShown_[widget];
-        shown.option = *bar;
-        shown.drawing = drawn;
-        shown.picture = picture.toImage();
-      }
-      return;
-    }
+    if (const auto* bar = qstyleoption_cast<const QStyleOptionProgressBar*>(option); bar && bar->minimum < bar->maximum)
+      return DrawCached(BarKey(*bar, painter->font()), option, painter, widget,
+                        [&](QPainter* into) { baseStyle()->drawControl(element, option, into, widget); });
   QProxyStyle::drawControl(element, option, painter, widget);
 }
 
 // Draws `option->rect` from a pixmap that `draw` painted once onto the
 // background behind the widget. Where a copy would not match the style's
 // own drawing (a patterned background, a scaled painter), it paints the
-// background and draws directly; it returns the picture it copied, if any.
+// background and draws directly.
 template <class Draw>
-QPixmap TCachedPaintStyle::DrawCached(TPaintKey key, const QStyleOption* option, QPainter* painter,
-                                   const QWidget* widget, Draw&& draw, TDrawing* drawn) const {
+void TCachedPaintStyle::DrawCached(TPaintKey key, const QStyleOption* option, QPainter* painter,
+                                   const QWidget* widget, Draw&& draw) const {
   const QBrush behind = BrushBehind(widget);
   if (behind.style() != Qt::SolidPattern || option->rect.isEmpty() || painter->device() == nullptr ||
       !CopiesPixelForPixel(painter)) {
     painter->fillRect(option->rect, behind);
-    draw(painter);
-    return {};
+    return draw(painter);
   }
-  *drawn = {painter->renderHints(), painter->font(), painter->pen(), painter->brush(), painter->background(),
-            painter->backgroundMode(), behind.color(), painter->device()->devicePixelRatioF()};
-  const QPixmap picture = Picture(key, option, *drawn, draw);
-  painter->drawPixmap(option->rect.topLeft(), picture);
-  return picture;
-}
-
-// The picture of `option` drawn by `draw` as `drawing` says, from the
-// cache or drawn now and kept.
-template <class Draw>
-QPixmap TCachedPaintStyle::Picture(TPaintKey key, const QStyleOption* option, const TDrawing& drawing,
-                                   Draw&& draw) const {
+  const qreal pixelRatio = painter->device()->devicePixelRatioF();
   key.size = option->rect.size();
   key.state = unsigned(option->state);
   key.direction = int(option->direction);
   key.palette = option->palette.cacheKey();
   key.colourGroup = int(option->palette.currentColorGroup());
-  key.behind = drawing.behind.rgba();
-  key.pixelRatio = drawing.pixelRatio;
-  if (const QPixmap* cached = pixmaps_.object(key)) return *cached;
-  QPixmap picture(option->rect.size() * drawing.pixelRatio);
-  picture.setDevicePixelRatio(drawing.pixelRatio);
-  picture.fill(drawing.behind);
-  QPainter into(&picture);
-  into.setRenderHints(drawing.hints);
-  into.setFont(drawing.font);
-  into.setPen(drawing.pen);
-  into.setBrush(drawing.brush);
-  into.setBackground(drawing.background);
-  into.setBackgroundMode(drawing.backgroundMode);
-  into.translate(-option->rect.topLeft());
-  draw(&into);
-  into.end();
-  pixmaps_.insert(key, new QPixmap(picture), qint64(picture.width()) * picture.height() * 4);
-  return picture;
+  key.behind = behind.color().rgba();
+  key.pixelRatio = pixelRatio;
+  const QPixmap* pixmap = pixmaps_.object(key);
+  if (pixmap == nullptr) {
+    auto drawn = std::make_unique<QPixmap>(option->rect.size() * pixelRatio);
+    drawn->setDevicePixelRatio(pixelRatio);
+    drawn->fill(behind.color());
+    QPainter into(drawn.get());
+    CopyPainterState(painter, &into);
+    into.translate(-option->rect.topLeft());
+    draw(&into);
+    into.end();
+    const qint64 bytes = qint64(drawn->width()) * drawn->height() * 4;
+    pixmap = drawn.get();
+    if (!pixmaps_.insert(key, drawn.release(), bytes)) {  // larger than the whole cache
+      painter->fillRect(option->rect, behind);
+      return draw(painter);
+    }
+  }
+  painter->drawPixmap(option->rect.topLeft(), *pixmap);
 }
-
-QPixmap TCachedPaintStyle::BarPicture(const QStyleOptionProgressBar& bar, const TDrawing& drawing,
-                                      const QWidget* widget) const {
-  return Picture(BarKey(bar, drawing.font), &bar, drawing,
-                 [&](QPainter* into) { baseStyle()->drawControl(CE_ProgressBar, &bar, into, widget); });
-}
-
-// Marks for repainting the part of the bar where its drawing at `value`
-// differs from the one on screen; all of it where that is not known.
-void TCachedPaintStyle::BarValueChanged(int value) {
-  auto* bar = qobject_cast<QProgressBar*>(sender());
-  if (bar == nullptr) return;
-  const auto shown = barsShown_.find(bar);
-  if (shown == barsShown_.end() || bar->isTextVisible() || shown->option.rect != bar->rect())
-    return bar->update();
-  const int onScreen = shown->option.progress;
-  shown->option.progress = value;
-  const QImage next = BarPicture(shown->option, shown->drawing, bar).toImage();
-  shown->option.progress = onScreen;
-  if (next.size() != shown->picture.size() || next.format() != shown->picture.format() || next.depth() != 32)
-    return bar->update();
-  const QRect differing = DifferingArea(shown->picture, next);
-  if (!differing.isEmpty())
-    bar->update(LogicalArea(differing, shown->drawing.pixelRatio).translated(shown->option.rect.topLeft()));
-}
-
-void TCachedPaintStyle::ForgetBar(QObject* bar) { barsShown_.remove(static_cast<QWidget*>(bar)); }
 
 // The controls cover their whole area, so Qt need not paint what is behind
 // them first. The underlying style's polish may set the attribute's
@@ -209,18 +144,13 @@ void TCachedPaintStyle::polish(QWidget* widget) {
   QProxyStyle::polish(widget);
   if (qobject_cast<QLineEdit*>(widget) == nullptr && qobject_cast<QProgressBar*>(widget) == nullptr) return;
   widget->setAttribute(Qt::WA_OpaquePaintEvent);
-  if (auto* bar = qobject_cast<QProgressBar*>(widget)) {
-    connect(bar, &QProgressBar::valueChanged, this, &TCachedPaintStyle::BarValueChanged, Qt::UniqueConnection);
-    connect(bar, &QObject::destroyed, this, &TCachedPaintStyle::ForgetBar, Qt::UniqueConnection);
-  }
+  if (auto* bar = qobject_cast<QProgressBar*>(widget))
+    connect(bar, &QProgressBar::valueChanged, bar, qOverload<>(&QWidget::update), Qt::UniqueConnection);
 }
 
 void TCachedPaintStyle::unpolish(QWidget* widget) {
-  if (auto* bar = qobject_cast<QProgressBar*>(widget)) {
-    disconnect(bar, &QProgressBar::valueChanged, this, &TCachedPaintStyle::BarValueChanged);
-    disconnect(bar, &QObject::destroyed, this, &TCachedPaintStyle::ForgetBar);
-    barsShown_.remove(widget);
-  }
+  if (auto* bar = qobject_cast<QProgressBar*>(widget))
+    disconnect(bar, &QProgressBar::valueChanged, bar, qOverload<>(&QWidget::update));
   if (qobject_cast<QLineEdit*>(widget) != nullptr || qobject_cast<QProgressBar*>(widget) != nullptr)
     widget->setAttribute(Qt::WA_OpaquePaintEvent, false);
   QProxyStyle::unpolish(widget);

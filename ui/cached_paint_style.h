@@ -7,19 +7,13 @@
 // opaquely (nothing behind them is painted first). What is shown is the
 // underlying style's drawing, pixel for pixel.
 //
-// The bar is also repainted whenever its value changes (the underlying
+// The bar is also repainted whenever its value changes: the underlying
 // styles repaint it only when the value has moved by a whole chunk, which
-// leaves the fill behind the value held), and only where its drawing at
-// the new value differs from the one on screen, so that a small step sends
-// a few rows to the display rather than the whole bar.
+// leaves the fill behind the value held.
 
 #include <QBrush>
 #include <QCache>
-#include <QHash>
-#include <QImage>
-#include <QPainter>
 #include <QProxyStyle>
-#include <QStyleOption>
 #include <QRgb>
 #include <QSize>
 #include <QString>
@@ -58,36 +52,11 @@ class TCachedPaintStyle : public QProxyStyle {
   using QProxyStyle::unpolish;
 
  private:
-  // What a picture is drawn with besides the option: the painter's state
-  // as the widget set it up, the colour behind, the scale.
-  struct TDrawing {
-    QPainter::RenderHints hints;
-    QFont font;
-    QPen pen;
-    QBrush brush;
-    QBrush background;
-    Qt::BGMode backgroundMode = Qt::TransparentMode;
-    QColor behind;
-    qreal pixelRatio = 1;
-  };
-  // A bar's last drawing: its option, how it was drawn, the picture.
-  struct TBarShown {
-    QStyleOptionProgressBar option;
-    TDrawing drawing;
-    QImage picture;
-  };
-
   template <class Draw>
-  QPixmap DrawCached(TPaintKey key, const QStyleOption* option, QPainter* painter, const QWidget* widget,
-                  Draw&& draw, TDrawing* drawn) const;
-  template <class Draw>
-  QPixmap Picture(TPaintKey key, const QStyleOption* option, const TDrawing& drawing, Draw&& draw) const;
-  QPixmap BarPicture(const QStyleOptionProgressBar& bar, const TDrawing& drawing, const QWidget* widget) const;
-  void BarValueChanged(int value);
-  void ForgetBar(QObject* bar);
+  void DrawCached(TPaintKey key, const QStyleOption* option, QPainter* painter, const QWidget* widget,
+                  Draw&& draw) const;
 
   mutable QCache<TPaintKey, QPixmap> pixmaps_;
-  mutable QHash<const QWidget*, TBarShown> barsShown_;
 };
 
 // What is painted behind `widget`: the background of the nearest ancestor
