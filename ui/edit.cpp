@@ -28,7 +28,19 @@ size_t qHash(const TEditLook& look, size_t seed) {
                     look.behind, look.style);
 }
 
-TEdit::TEdit(QWidget* parent) : QLineEdit(parent), pictures_(kPictureBytes), fontKey_(font().key()) {}
+TEdit::TEdit(QWidget* parent) : QLineEdit(parent), pictures_(kPictureBytes), fontKey_(font().key()) {
+  connect(this, &QLineEdit::textChanged, this, &TEdit::PrepareText);
+}
+
+// A text set while nobody edits the box gets its picture at once, so that
+// its first paint is a copy too, not the line edit's painting and then the
+// picture's.
+void TEdit::PrepareText() {
+  TEditLook look;
+  if (!isVisible() || !LookWhileNotEdited(&look) || pictures_.contains(look) || !TextFits()) return;
+  Remember(look);
+  scrollSettled_ = true;  // the picture is the line edit's painting of a text that fits
+}
 
 void TEdit::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange) fontKey_ = font().key();

@@ -42,6 +42,7 @@ class TEdit : public QLineEdit {
   void changeEvent(QEvent* event) override;
 
  private:
+  void PrepareText();
   bool LookWhileNotEdited(TEditLook* look) const;
   bool TextFits() const;
   void Remember(const TEditLook& look);
