@@ -59,9 +59,12 @@ void TEdit::paintEvent(QPaintEvent* event) {
     QPainter(this).drawPixmap(0, 0, *picture);
     return;
   }
+  // The picture is drawn once this paint is over: Qt paints a widget once
+  // at a time.
   QLineEdit::paintEvent(event);
   scrollSettled_ = TextFits();
-  if (scrollSettled_ && !pictures_.contains(look)) Remember(look);
+  if (scrollSettled_ && !pictures_.contains(look))
+    QMetaObject::invokeMethod(this, &TEdit::PrepareText, Qt::QueuedConnection);
 }
 
 // False while the box is edited or shows what a picture cannot stand for:
