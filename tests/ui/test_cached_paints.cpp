@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QtTest>
 
@@ -80,6 +81,8 @@ class CachedPaintsTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // Painting from pictures never paints a widget inside its own paint.
+  void init() { QTest::failOnWarning(QRegularExpression("Recursive repaint")); }
   void everyReadingIsShown();
   void clickAfterEditingFindsTheCharacter();
   void cachedIsWhatTheStyleDraws_data();
