@@ -7,7 +7,8 @@
 #   --build DIR   build directory (default /tmp/pelk-bench-build), RelWithDebInfo
 #   --quick       short runs, to try the script out (1 s per rate, 10 s soak)
 #   --soak S      length of the side-by-side run at the line limit (default 60)
-#   --no-peer     skip the serial terminal used for comparison (CuteCom)
+#   --no-peer     skip the serial terminals used for comparison (CuteCom, gtkterm);
+#                 the bare-xcb floor (pelk-bench-xcb-floor) always runs beside the program
 #   --out FILE    also write the tables to FILE
 #
 # Needs Xvfb and xdotool (tools/packages-test.txt). CuteCom is installed with
@@ -95,10 +96,10 @@ for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
 export DISPLAY=:$(head -1 "$work/display")
 export XDG_RUNTIME_DIR=$work/runtime && mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 
-"$bin/pelk-bench-feed" --ptys 5 --rate 960 >"$work/ptys.txt" 2>"$work/feed.log" &
+"$bin/pelk-bench-feed" --ptys 7 --rate 960 >"$work/ptys.txt" 2>"$work/feed.log" &
 feeder=$!
 pids+=("$feeder")
-for _ in $(seq 50); do [[ $(wc -l <"$work/ptys.txt") -ge 5 ]] && break; sleep 0.1; done
+for _ in $(seq 50); do [[ $(wc -l <"$work/ptys.txt") -ge 7 ]] && break; sleep 0.1; done
 mapfile -t ptys <"$work/ptys.txt"
 
 # Starts a program through the map probe; sets started_pid and started_ms.
@@ -176,6 +177,10 @@ declare -A proc=([pelk-vorna]=$started_pid)
 if [[ -n $before ]]; then
   PELK_VORNA_COM15=${ptys[4]} start_mapped "PELK VORNA" "$before/ui/pelk-vorna" && proc[pelk-vorna-before]=$started_pid
 fi
+# The floor: the same reads and pixels per refresh on bare xcb, and the
+# reads alone.
+start_mapped "xcb floor" "$bin/pelk-bench-xcb-floor" "${ptys[5]}" && proc[xcb-floor]=$started_pid
+start_mapped "xcb floor" "$bin/pelk-bench-xcb-floor" --no-show "${ptys[6]}" && proc[xcb-floor-read-only]=$started_pid
 if [[ $peer -eq 1 ]]; then
   # gtkterm first: its reconnect key goes where the pointer clicks, which a
   # CuteCom window must not cover yet.
