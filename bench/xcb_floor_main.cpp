@@ -39,10 +39,14 @@ struct Image {
 
 class FloorWindow {
  public:
+  FloorWindow() = default;
+  FloorWindow(const FloorWindow&) = delete;
+  FloorWindow& operator=(const FloorWindow&) = delete;
   bool Open() {
     connection_ = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(connection_) != 0) return false;
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    depth_ = screen->root_depth;
     window_ = xcb_generate_id(connection_);
     xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 300, 250, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
@@ -68,7 +72,7 @@ class FloorWindow {
       const std::size_t filled = image.pixels.size() * level / 255;
       for (std::size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = i < filled ? 0x3070c0 : 0xffffff;
       xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, image.width, image.height, image.x,
-                    image.y, 0, 24, std::uint32_t(image.pixels.size() * 4),
+                    image.y, 0, depth_, std::uint32_t(image.pixels.size() * 4),
                     reinterpret_cast<const std::uint8_t*>(image.pixels.data()));
     }
     xcb_flush(connection_);
@@ -78,6 +82,7 @@ class FloorWindow {
   xcb_connection_t* connection_ = nullptr;
   xcb_window_t window_ = 0;
   xcb_gcontext_t gc_ = 0;
+  std::uint8_t depth_ = 24;
   std::vector<Image> images_{{75, 21, 100, 20, std::vector<std::uint32_t>(75 * 21)},
                              {12, 150, 20, 20, std::vector<std::uint32_t>(12 * 150)}};
 };
