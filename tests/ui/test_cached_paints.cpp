@@ -85,6 +85,7 @@ class CachedPaintsTest : public QObject {
   void init() { QTest::failOnWarning(QRegularExpression("Recursive repaint")); }
   void everyReadingIsShown();
   void clickAfterEditingFindsTheCharacter();
+  void textShownBeforeAfterUnpaintedChange();
   void cachedIsWhatTheStyleDraws_data();
   void cachedIsWhatTheStyleDraws();
 };
@@ -146,6 +147,35 @@ void CachedPaintsTest::clickAfterEditingFindsTheCharacter() {
   QCOMPARE(form.Edit1->cursorPosition(), plain.cursorPosition());
 }
 
+// The colours change and, before the box is painted again, it is given a
+// text it showed in the old colours: it shows the text in the new ones, as
+// a plain line edit in those colours does.
+void CachedPaintsTest::textShownBeforeAfterUnpaintedChange() {
+  LinkedWindow linked;
+  TForm1& form = *linked.form;
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  for (const QString text : {"1.11", "2.22"}) {
+    form.Edit1->setText(text);
+    ShownAfterPendingPaints(form.Edit1);
+  }
+  QPalette colours = form.Edit1->palette();
+  colours.setColor(QPalette::Base, QColor(250, 240, 200));
+  colours.setColor(QPalette::Text, QColor(10, 90, 10));
+  form.Edit1->setPalette(colours);
+  form.Edit1->setText("1.11");
+  const QImage shown = ShownAfterPendingPaints(form.Edit1);
+
+  QLineEdit plain(&form);
+  plain.setGeometry(form.Edit1->geometry().translated(0, 60));
+  plain.setFont(form.Edit1->font());
+  plain.setPalette(colours);
+  plain.setText("1.11");
+  plain.show();
+  const QImage fresh = ShownAfterPendingPaints(&plain);
+  COMPARE_PIXELS(shown, fresh);
+}
+
 void CachedPaintsTest::cachedIsWhatTheStyleDraws_data() {
   QTest::addColumn<Change>("change");
   QTest::newRow("as designed") << Change([](TForm1&) {});
@@ -182,7 +212,9 @@ void CachedPaintsTest::cachedIsWhatTheStyleDraws_data() {
 }
 
 // Both controls, painted with a reading on them before and after the
-// change, so that a cached picture of the state before cannot pass.
+// change, so that a cached picture of the state before cannot pass; then
+// the reading from before the change again, whose picture in the old look
+// is still kept.
 void CachedPaintsTest::cachedIsWhatTheStyleDraws() {
   QFETCH(Change, change);
   LinkedWindow linked;
@@ -194,17 +226,19 @@ void CachedPaintsTest::cachedIsWhatTheStyleDraws() {
   const QImage barBefore = ShownAfterPendingPaints(form.ProgressBar1);
   change(form);
   if (QTest::currentTestFailed()) return;
-  linked.device.Send(SampleBytes(RawForLevel(72)));
-  QTRY_COMPARE(form.ProgressBar1->value(), 72);
-  for (QWidget* control : {static_cast<QWidget*>(form.Edit1), static_cast<QWidget*>(form.ProgressBar1)}) {
-    const QImage shown = ShownAfterPendingPaints(control);
-    const QImage fresh = ShownFresh(control);
-    COMPARE_PIXELS(shown, fresh);
-    control->update();  // now from the cache filled by the paint before
-    const QImage again = ShownAfterPendingPaints(control);
-    COMPARE_PIXELS(again, fresh);
+  for (const int level : {72, 37}) {
+    linked.device.Send(SampleBytes(RawForLevel(level)));
+    QTRY_COMPARE(form.ProgressBar1->value(), level);
+    for (QWidget* control : {static_cast<QWidget*>(form.Edit1), static_cast<QWidget*>(form.ProgressBar1)}) {
+      const QImage shown = ShownAfterPendingPaints(control);
+      const QImage fresh = ShownFresh(control);
+      COMPARE_PIXELS(shown, fresh);
+      control->update();  // now from the cache filled by the paint before
+      const QImage again = ShownAfterPendingPaints(control);
+      COMPARE_PIXELS(again, fresh);
+    }
+    if (level == 72) QVERIFY(Shown(form.ProgressBar1) != barBefore);
   }
-  QVERIFY(Shown(form.ProgressBar1) != barBefore);
 }
 
 PELK_UI_TEST_MAIN(CachedPaintsTest)
