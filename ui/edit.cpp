@@ -36,9 +36,8 @@ TEdit::TEdit(QWidget* parent) : QLineEdit(parent), pictures_(kPictureBytes), fon
 // its first paint is a copy too, not the line edit's painting and then the
 // picture's.
 void TEdit::PrepareText() {
-  if (!isVisible() || HasPictureInLastLook()) return;
   TEditLook look;
-  if (!LookWhileNotEdited(&look) || pictures_.contains(look) || !TextFits()) return;
+  if (!isVisible() || !LookWhileNotEdited(&look) || pictures_.contains(look) || !TextFits()) return;
   Remember(look);
   scrollSettled_ = true;  // the picture is the line edit's painting of a text that fits
 }
@@ -56,7 +55,6 @@ void TEdit::paintEvent(QPaintEvent* event) {
     scrollSettled_ = false;
     return;
   }
-  lastLook_ = look;
   if (const QPixmap* picture = pictures_.object(look); picture != nullptr && scrollSettled_) {
     QPainter(this).drawPixmap(0, 0, *picture);
     return;
@@ -89,15 +87,6 @@ bool TEdit::LookWhileNotEdited(TEditLook* look) const {
            {margins.left(), margins.top(), margins.right(), margins.bottom()}, behind.color().rgba(),
            quintptr(style())};
   return true;
-}
-
-// Whether the text shown now has a picture in the look of the last paint:
-// cheaper than working out the look, and right unless something changed the
-// look since; a paint that then misses draws the picture after itself.
-bool TEdit::HasPictureInLastLook() const {
-  TEditLook look = lastLook_;
-  look.text = displayText();
-  return pictures_.contains(look);
 }
 
 // Whether the text fits the box with room to spare, so that the line edit

@@ -44,13 +44,11 @@ class TEdit : public QLineEdit {
  private:
   void PrepareText();
   bool LookWhileNotEdited(TEditLook* look) const;
-  bool HasPictureInLastLook() const;
   bool TextFits() const;
   void Remember(const TEditLook& look);
 
   QCache<TEditLook, QPixmap> pictures_;
   QString fontKey_;
-  TEditLook lastLook_;  // of the last paint that could use a picture
   // The line edit keeps where its text starts from its last own painting;
   // a picture stands in for that painting only where the text started at
   // the same place, that is, where the text fitted the box.
