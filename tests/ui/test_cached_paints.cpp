@@ -19,6 +19,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -67,6 +68,18 @@ int DifferingPixels(const QImage& a, const QImage& b) {
                           .arg(DifferingPixels(shown, fresh))                                  \
                           .arg((shown).width()).arg((shown).height())                          \
                           .arg((fresh).width()).arg((fresh).height())))
+
+// A plain line edit below the voltage box, in its size and font, with the
+// given colours and text.
+std::unique_ptr<QLineEdit> PlainBoxBelow(TForm1& form, const QPalette& colours, const QString& text) {
+  auto plain = std::make_unique<QLineEdit>(&form);
+  plain->setGeometry(form.Edit1->geometry().translated(0, 60));
+  plain->setFont(form.Edit1->font());
+  plain->setPalette(colours);
+  plain->setText(text);
+  plain->show();
+  return plain;
+}
 
 // The raw sample whose level is `level`.
 quint16 RawForLevel(int level) { return quint16((level * 1023 + 50) / 100); }
@@ -134,17 +147,12 @@ void CachedPaintsTest::clickAfterEditingFindsTheCharacter() {
   QTRY_COMPARE(form.Edit1->text(), reading);
   ShownAfterPendingPaints(form.Edit1);
 
-  QLineEdit plain(&form);
-  plain.setGeometry(form.Edit1->geometry().translated(0, 60));
-  plain.setFont(form.Edit1->font());
-  plain.setPalette(form.Edit1->palette());
-  plain.setText(reading);
-  plain.show();
-  ShownAfterPendingPaints(&plain);
+  const std::unique_ptr<QLineEdit> plain = PlainBoxBelow(form, form.Edit1->palette(), reading);
+  ShownAfterPendingPaints(plain.get());
   const QPoint between(form.Edit1->fontMetrics().horizontalAdvance(reading.left(2)) + 4, form.Edit1->height() / 2);
   QTest::mouseClick(form.Edit1, Qt::LeftButton, {}, between);
-  QTest::mouseClick(&plain, Qt::LeftButton, {}, between);
-  QCOMPARE(form.Edit1->cursorPosition(), plain.cursorPosition());
+  QTest::mouseClick(plain.get(), Qt::LeftButton, {}, between);
+  QCOMPARE(form.Edit1->cursorPosition(), plain->cursorPosition());
 }
 
 // The colours change and, before the box is painted again, it is given a
@@ -166,13 +174,8 @@ void CachedPaintsTest::textShownBeforeAfterUnpaintedChange() {
   form.Edit1->setText("1.11");
   const QImage shown = ShownAfterPendingPaints(form.Edit1);
 
-  QLineEdit plain(&form);
-  plain.setGeometry(form.Edit1->geometry().translated(0, 60));
-  plain.setFont(form.Edit1->font());
-  plain.setPalette(colours);
-  plain.setText("1.11");
-  plain.show();
-  const QImage fresh = ShownAfterPendingPaints(&plain);
+  const std::unique_ptr<QLineEdit> plain = PlainBoxBelow(form, colours, "1.11");
+  const QImage fresh = ShownAfterPendingPaints(plain.get());
   COMPARE_PIXELS(shown, fresh);
 }
 
