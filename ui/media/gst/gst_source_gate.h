@@ -19,6 +19,10 @@
 // later while the main thread waits in its event loop holding no lock.
 // The source is GStreamer's own filesrc (same reading, seeking and error
 // texts) under a subclass ranked just above it, registered at first use.
+//
+// Remove when: the backend no longer sets output elements' states from its
+// pad-added handler while setSource holds their state locks (checked with
+// bench/stress/run.sh --no-gate after a Qt upgrade).
 
 inline constexpr const char* kGatedFileSourceType = "PelkGatedFileSrc";
 

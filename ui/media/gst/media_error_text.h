@@ -6,6 +6,9 @@
 // then the decoder's generic follow-up ("GStreamer encountered a general
 // stream error."). On a busy machine Qt 6.4.2's backend sometimes passes on
 // only the follow-up, so the text the user saw depended on the load.
+//
+// Remove when: the backend passes on the first error of a failed open
+// (QMediaPlayer::errorString carries it whatever the load).
 
 #include <QString>
 

@@ -7,6 +7,9 @@
 // technology preview, crashes when it plays without an audio device, and a
 // misspelt backend name aborts the process, so the choice is not left to
 // the environment.
+//
+// Remove when: Qt's FFmpeg backend (stable from Qt 6.5) plays without an
+// audio device; then the platform's default may stand.
 
 inline constexpr const char* kMediaBackend = "gstreamer";
 
