@@ -13,6 +13,7 @@
 
 #include <QAudio>
 #include <QAudioOutput>
+#include <QBackingStore>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -330,8 +331,11 @@ void MediaPlayerTest::videoPlaysInItsOwnWindow() {
   QTRY_COMPARE(player.Player()->position(), qint64(40));
   player.Button(TMediaButton::Play)->click();
   QTRY_VERIFY(window->isVisible());
+  QTRY_VERIFY(window->backingStore() != nullptr && window->backingStore()->size() == window->size());
   player.Close();
   QVERIFY(!window->isVisible());
+  // Nor does it keep a picture of the closed video.
+  QVERIFY(window->backingStore()->size().width() <= 1 && window->backingStore()->size().height() <= 1);
   // A sound opened next keeps the video window out of sight.
   player.SetFileName(media_.Path(MediaKind::Wav));
   player.Open();

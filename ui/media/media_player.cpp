@@ -1,8 +1,10 @@
 #include "media_player.h"
 
 #include "frame_step.h"
+#include "freed_memory.h"
 #include "live_wait.h"
 #include "media_file_check.h"
+#include "video_window_release.h"
 
 #include "gst_source_gate.h"
 #include "media_error_text.h"
@@ -163,7 +165,9 @@ void TMediaPlayer::Close() {
   deviceId_ = 0;
   closing->stop();
   delete closing;
-  if (videoWindow_ != nullptr) videoWindow_->hide();
+  // The video window stays for the next video, without the closed one's pictures.
+  if (videoWindow_ != nullptr) HideAndReleasePictures(*videoWindow_);
+  ReturnFreedMemory();
   UpdateButtons();
 }
 
