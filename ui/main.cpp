@@ -178,7 +178,10 @@ void TForm1::FormClose() { ComPort1->Close(); }
 
 void TForm1::CheckBox1Click() { ComPort1->WriteStr(LedCommand(CheckBox1->isChecked())); }
 
+// The window stays live while a file opens; Open pressed again meanwhile
+// does nothing, as one file opens at a time.
 void TForm1::Button1Click() {
+  if (MediaPlayer1->Opening()) return;
   if (OpenDialog1->exec() != QDialog::Accepted) return;
   const QStringList chosen = OpenDialog1->selectedFiles();
   if (chosen.isEmpty()) return;
@@ -187,9 +190,11 @@ void TForm1::Button1Click() {
 }
 
 // A failing close is shown, and the window closes all the same: the user
-// must always be able to quit.
+// must always be able to quit, also while a file is slow to open, which
+// then gives up (its open() may never return; the port is closed already).
 void TForm1::closeEvent(QCloseEvent* event) {
   ShowingErrors([this] { FormClose(); });
+  MediaPlayer1->GiveUpOpening();
   event->accept();
 }
 
