@@ -20,9 +20,11 @@
 
 #include <QAudioOutput>
 #include <QCheckBox>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
@@ -39,6 +41,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -53,6 +56,10 @@ enum class BadMedia {
   NamedPipe, LinkToNamedPipe, Socket, DeviceFile, LinkToDeviceFile
 };
 Q_DECLARE_METATYPE(BadMedia)
+
+// How a file whose open waits on a lease ends its wait.
+enum class SlowFile { AnswersLater, NeverAnswers, WindowClosed };
+Q_DECLARE_METATYPE(SlowFile)
 
 namespace {
 
@@ -184,6 +191,14 @@ void CheckNoMediaOpen(const TMediaPlayer& player) {
   QVERIFY(!player.Button(TMediaButton::Play)->isEnabled());
 }
 
+// How long the kernel lets an open wait on a lease before breaking it.
+int LeaseBreakSeconds() {
+  QFile setting("/proc/sys/fs/lease-break-time");
+  bool read = false;
+  const int seconds = setting.open(QIODevice::ReadOnly) ? setting.readAll().trimmed().toInt(&read) : 0;
+  return read ? seconds : 0;
+}
+
 struct ChildRun {
   enum Outcome { Passed, Failed, CannotRun } outcome;
   QString detail;
@@ -264,6 +279,7 @@ class BadMediaTest : public QObject {
   void refusedWithOneBox();
   void genericErrorGivesWayToTheFirst();
   void directoryOpensInTheDialog();
+  void slowOpenLeavesTheWindowLive_data();
   void slowOpenLeavesTheWindowLive();
 
  private:
@@ -374,10 +390,33 @@ void BadMediaTest::directoryOpensInTheDialog() {
 }
 
 // A file whose open takes its time, as on a network file system that is
-// slow to answer: here a write lease that this test holds makes every other
-// open wait until the lease is given up. While the open waits, a reading
-// that arrives is shown; once the file answers, it opens.
+// slow to answer or does not answer at all: here a write lease that this
+// test holds makes every other open wait until the lease is given up. While
+// the open waits, a reading that arrives is shown, under a busy cursor; the
+// file opens once it answers, is refused once the open's bound has passed,
+// and the open gives up, without a box, when the window is closed.
+void BadMediaTest::slowOpenLeavesTheWindowLive_data() {
+  QTest::addColumn<SlowFile>("file");
+  QTest::addColumn<QString>("shown");  // <path> stands for the path; empty: no box
+  QTest::addColumn<bool>("opens");
+  QTest::addColumn<bool>("returnsUnanswered");  // the open returned while the file still waited
+  QTest::newRow("answers once a reading is shown")
+      << SlowFile::AnswersLater << QString() << true << false;
+  QTest::newRow("does not answer within the bound")
+      << SlowFile::NeverAnswers << "\"<path>\" does not answer." << false << true;
+  QTest::newRow("window closed while it waits")
+      << SlowFile::WindowClosed << QString() << false << true;
+}
+
 void BadMediaTest::slowOpenLeavesTheWindowLive() {
+  QFETCH(SlowFile, file);
+  QFETCH(QString, shown);
+  QFETCH(bool, opens);
+  QFETCH(bool, returnsUnanswered);
+  // The kernel breaks a lease on its own after its lease-break time.
+  const int holdSeconds = std::min(LeaseBreakSeconds() - 5, 25);
+  if (file != SlowFile::AnswersLater && holdSeconds * 1000 < TMediaPlayer::kOpenTimeoutMs + 5000)
+    QSKIP("the kernel breaks leases too soon to outlast the open's bound");
   QTemporaryDir dir;
   const QString path = dir.filePath("slow.wav");
   QVERIFY(WriteFile(path, Contents(media_.Path(MediaKind::Wav))));
@@ -391,30 +430,46 @@ void BadMediaTest::slowOpenLeavesTheWindowLive() {
   ModalDriver driver;
   LinkedWindow linked;
   TForm1& form = *linked.form;
-  std::atomic<bool> held{true}, shownWhileHeld{false};
-  connect(form.Edit1, &QLineEdit::textChanged, form.Edit1, [&] { shownWhileHeld = held.load(); });
+  std::atomic<bool> held{true}, shownWhileHeld{false}, returned{false};
+  std::optional<Qt::CursorShape> cursorWhileHeld;
+  connect(form.Edit1, &QLineEdit::textChanged, form.Edit1, [&] {
+    if (!held) return;
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    cursorWhileHeld = cursor != nullptr ? cursor->shape() : Qt::ArrowCursor;
+    shownWhileHeld = true;
+  });
   // Once an open waits on the lease (it then reads as being broken), the
-  // device sends a reading; the lease is given up when the reading is shown,
-  // or after ten seconds.
+  // device sends a reading; once the reading is shown, the lease is given
+  // up, or the window closed, or the open left to its bound.
   std::thread device([&] {
-    const auto waitFor = [](const auto& done) {
-      for (int tries = 0; tries < 500 && !done(); ++tries)
+    const auto waitFor = [](const auto& done, int seconds) {
+      for (int tries = 0; tries < seconds * 50 && !done(); ++tries)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     };
-    waitFor([&] { return ::fcntl(holder, F_GETLEASE) != F_WRLCK; });
+    waitFor([&] { return ::fcntl(holder, F_GETLEASE) != F_WRLCK; }, 10);
     linked.device.Send(SampleBytes(512));
-    waitFor([&] { return shownWhileHeld.load(); });
+    waitFor([&] { return shownWhileHeld.load(); }, 10);
+    if (file == SlowFile::WindowClosed)
+      QMetaObject::invokeMethod(&form, [&form] { form.close(); }, Qt::QueuedConnection);
+    if (file != SlowFile::AnswersLater) waitFor([&] { return returned.load(); }, holdSeconds);
     held = false;
     ::fcntl(holder, F_SETLEASE, F_UNLCK);
   });
   driver.TypeInNextDialog(path);
   form.Button1->click();
+  const bool returnedUnanswered = held;
+  returned = true;
   device.join();
   ::close(holder);
   QVERIFY(shownWhileHeld);
+  QCOMPARE(cursorWhileHeld, std::optional(Qt::BusyCursor));
+  QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+  QCOMPARE(returnedUnanswered, returnsUnanswered);
   QTRY_COMPARE(form.Edit1->text(), QStringLiteral("2.50"));
-  QVERIFY2(form.MediaPlayer1->DeviceID() != 0, qPrintable(driver.BoxTexts().join('\n')));
-  QVERIFY(driver.Boxes().isEmpty());
+  QCOMPARE(driver.BoxTexts(), shown.isEmpty() ? QStringList() : QStringList{shown.replace("<path>", path)});
+  QCOMPARE(form.MediaPlayer1->DeviceID() != 0, opens);
+  if (file == SlowFile::NeverAnswers) CheckWindowStillUsable(linked, driver, media_);
+  if (file == SlowFile::WindowClosed) QVERIFY(!form.isVisible());
 }
 
 PELK_UI_TEST_MAIN(BadMediaTest)
