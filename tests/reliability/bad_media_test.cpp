@@ -24,10 +24,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -191,6 +193,54 @@ void CheckNoMediaOpen(const TMediaPlayer& player) {
   QVERIFY(!player.Button(TMediaButton::Play)->isEnabled());
 }
 
+// A write lease that this test holds on a regular file, as a stand-in for
+// a file system that is slow to answer: every other open of the file waits
+// until the lease is given up, or the kernel's lease-break time has passed.
+class FileLease {
+ public:
+  explicit FileLease(const QString& path)
+      : descriptor_(::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC)) {
+    std::signal(SIGIO, SIG_IGN);  // the kernel's notice of a waiting open: to this process
+    if (descriptor_ >= 0 && ::fcntl(descriptor_, F_SETLEASE, F_WRLCK) != 0) {
+      ::close(descriptor_);
+      descriptor_ = -1;
+    }
+  }
+  ~FileLease() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+  }
+  FileLease(const FileLease&) = delete;
+  FileLease& operator=(const FileLease&) = delete;
+
+  bool Held() const { return descriptor_ >= 0; }
+  // While an open waits, the lease reads as the kind it is being broken to.
+  bool WaitedOn() const { return Held() && ::fcntl(descriptor_, F_GETLEASE) != F_WRLCK; }
+  void GiveUp() const {
+    if (Held()) ::fcntl(descriptor_, F_SETLEASE, F_UNLCK);
+  }
+
+ private:
+  int descriptor_;
+};
+
+// For a thread of the test: sleeps until `done` holds, at most `seconds`.
+template <class Done>
+void WaitUntil(const Done& done, int seconds) {
+  for (int tries = 0; tries < seconds * 50 && !done(); ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+// The type the dialog's model lists for `name` in `folder`, without asking
+// the model for the path (which would look the file up anew).
+QString ListedType(const QFileSystemModel& model, const QString& folder, const QString& name) {
+  const QModelIndex parent = model.index(folder);
+  for (int row = 0; row < model.rowCount(parent); ++row) {
+    const QModelIndex entry = model.index(row, 0, parent);
+    if (model.fileName(entry) == name) return model.type(entry);
+  }
+  return {};
+}
+
 // How long the kernel lets an open wait on a lease before breaking it.
 int LeaseBreakSeconds() {
   QFile setting("/proc/sys/fs/lease-break-time");
@@ -279,6 +329,8 @@ class BadMediaTest : public QObject {
   void refusedWithOneBox();
   void genericErrorGivesWayToTheFirst();
   void directoryOpensInTheDialog();
+  void dialogOpensNoFile_data();
+  void dialogOpensNoFile();
   void slowOpenLeavesTheWindowLive_data();
   void slowOpenLeavesTheWindowLive();
 
@@ -389,6 +441,56 @@ void BadMediaTest::directoryOpensInTheDialog() {
   CheckWindowStillUsable(linked, driver, media_);
 }
 
+// The file dialog tells the types and icons of the files it lists by their
+// names: opening one to look inside would hold the window for as long as
+// the file does not answer (as root, /proc/kmsg never does). Here the
+// folder that holds such a file, one without a suffix that the dialog
+// lists with its type, is typed in the dialog's name box, or is the
+// working folder when the window starts.
+void BadMediaTest::dialogOpensNoFile_data() {
+  QTest::addColumn<bool>("workingFolder");
+  QTest::newRow("folder typed in the name box") << false;
+  QTest::newRow("working folder at start-up") << true;
+}
+
+void BadMediaTest::dialogOpensNoFile() {
+  QFETCH(bool, workingFolder);
+  QTemporaryDir dir;
+  const QString notes = dir.filePath("notes");
+  QVERIFY(WriteFile(notes, "a few words of plain text\n"));
+  FileLease lease(notes);
+  if (!lease.Held()) QSKIP("this file system grants no leases");
+  // An open of the file is let go after a while, so that the test fails
+  // instead of hanging.
+  std::atomic<bool> opened{false}, finished{false};
+  std::thread watch([&] {
+    WaitUntil([&] { return finished || lease.WaitedOn(); }, 240);
+    opened = lease.WaitedOn();
+    std::this_thread::sleep_for(std::chrono::seconds(opened ? 1 : 0));
+    lease.GiveUp();
+  });
+  const QString startFolder = QDir::currentPath();
+  const auto cleanUp = qScopeGuard([&] {
+    QDir::setCurrent(startFolder);
+    finished = true;
+    watch.join();
+  });
+  if (workingFolder) QVERIFY(QDir::setCurrent(dir.path()));
+  ModalDriver driver;
+  LinkedWindow linked;
+  TForm1& form = *linked.form;
+  if (!workingFolder) {
+    driver.TypeInNextDialog(dir.path() + "/", ModalDriver::Typing::KeyByKey);
+    driver.CancelNextDialog();  // the dialog is still up, now inside the folder
+    form.Button1->click();
+    QVERIFY(driver.CompletionListSeen());
+  }
+  const auto* model = form.OpenDialog1->findChild<QFileSystemModel*>();
+  QVERIFY(model != nullptr);
+  QTRY_VERIFY(!ListedType(*model, dir.path(), "notes").isEmpty());
+  QVERIFY2(!opened, "the dialog opened a file it lists");
+}
+
 // A file whose open takes its time, as on a network file system that is
 // slow to answer or does not answer at all: here a write lease that this
 // test holds makes every other open wait until the lease is given up. While
@@ -420,13 +522,8 @@ void BadMediaTest::slowOpenLeavesTheWindowLive() {
   QTemporaryDir dir;
   const QString path = dir.filePath("slow.wav");
   QVERIFY(WriteFile(path, Contents(media_.Path(MediaKind::Wav))));
-  std::signal(SIGIO, SIG_IGN);  // the kernel's notice to the lease holder: this process
-  const int holder = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
-  QVERIFY(holder >= 0);
-  if (::fcntl(holder, F_SETLEASE, F_WRLCK) != 0) {
-    ::close(holder);
-    QSKIP("this file system grants no leases");
-  }
+  FileLease lease(path);
+  if (!lease.Held()) QSKIP("this file system grants no leases");
   ModalDriver driver;
   LinkedWindow linked;
   TForm1& form = *linked.form;
@@ -438,29 +535,24 @@ void BadMediaTest::slowOpenLeavesTheWindowLive() {
     cursorWhileHeld = cursor != nullptr ? cursor->shape() : Qt::ArrowCursor;
     shownWhileHeld = true;
   });
-  // Once an open waits on the lease (it then reads as being broken), the
-  // device sends a reading; once the reading is shown, the lease is given
-  // up, or the window closed, or the open left to its bound.
+  // Once an open waits on the lease, the device sends a reading; once the
+  // reading is shown, the lease is given up, or the window closed, or the
+  // open left to its bound.
   std::thread device([&] {
-    const auto waitFor = [](const auto& done, int seconds) {
-      for (int tries = 0; tries < seconds * 50 && !done(); ++tries)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    };
-    waitFor([&] { return ::fcntl(holder, F_GETLEASE) != F_WRLCK; }, 10);
+    WaitUntil([&] { return lease.WaitedOn(); }, 10);
     linked.device.Send(SampleBytes(512));
-    waitFor([&] { return shownWhileHeld.load(); }, 10);
+    WaitUntil([&] { return shownWhileHeld.load(); }, 10);
     if (file == SlowFile::WindowClosed)
       QMetaObject::invokeMethod(&form, [&form] { form.close(); }, Qt::QueuedConnection);
-    if (file != SlowFile::AnswersLater) waitFor([&] { return returned.load(); }, holdSeconds);
+    if (file != SlowFile::AnswersLater) WaitUntil([&] { return returned.load(); }, holdSeconds);
     held = false;
-    ::fcntl(holder, F_SETLEASE, F_UNLCK);
+    lease.GiveUp();
   });
   driver.TypeInNextDialog(path);
   form.Button1->click();
   const bool returnedUnanswered = held;
   returned = true;
   device.join();
-  ::close(holder);
   QVERIFY(shownWhileHeld);
   QCOMPARE(cursorWhileHeld, std::optional(Qt::BusyCursor));
   QVERIFY(QGuiApplication::overrideCursor() == nullptr);
