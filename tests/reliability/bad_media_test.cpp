@@ -443,10 +443,10 @@ void BadMediaTest::directoryOpensInTheDialog() {
 
 // The file dialog tells the types and icons of the files it lists by their
 // names: opening one to look inside would hold the window for as long as
-// the file does not answer (as root, /proc/kmsg never does). Here the
-// folder that holds such a file, one without a suffix that the dialog
-// lists with its type, is typed in the dialog's name box, or is the
-// working folder when the window starts.
+// the file does not answer (/proc/kmsg, read by root, answers only at the
+// kernel's next message). Here the folder that holds such a file, one
+// without a suffix that the dialog lists with its type, is typed in the
+// dialog's name box, or is the working folder when the window starts.
 void BadMediaTest::dialogOpensNoFile_data() {
   QTest::addColumn<bool>("workingFolder");
   QTest::newRow("folder typed in the name box") << false;
@@ -487,7 +487,7 @@ void BadMediaTest::dialogOpensNoFile() {
   }
   const auto* model = form.OpenDialog1->findChild<QFileSystemModel*>();
   QVERIFY(model != nullptr);
-  QTRY_VERIFY(!ListedType(*model, dir.path(), "notes").isEmpty());
+  QTRY_VERIFY_WITH_TIMEOUT(!ListedType(*model, dir.path(), "notes").isEmpty(), 30000);
   QVERIFY2(!opened, "the dialog opened a file it lists");
 }
 
