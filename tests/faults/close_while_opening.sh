@@ -82,4 +82,5 @@ await '"LED on" from the new run' 15 sim_report_count_is_at_least 2
 keys_to "$MAIN_WINDOW" alt+F4
 await_process_end "$PROGRAM_PID" 30
 ((EXIT_STATUS == 0)) || fail "the new run ended with status $EXIT_STATUS"
-echo "PASS ($TEST_NAME): closed while the open waited, after $ended_after close(s); the port was free again"
+echo "PASS ($TEST_NAME): closed while the open waited, after $ended_after close(s);" \
+  "the port was free again"

@@ -558,7 +558,8 @@ void BadMediaTest::slowOpenLeavesTheWindowLive() {
   QVERIFY(QGuiApplication::overrideCursor() == nullptr);
   QCOMPARE(returnedUnanswered, returnsUnanswered);
   QTRY_COMPARE(form.Edit1->text(), QStringLiteral("2.50"));
-  QCOMPARE(driver.BoxTexts(), shown.isEmpty() ? QStringList() : QStringList{shown.replace("<path>", path)});
+  const QStringList boxes = shown.isEmpty() ? QStringList() : QStringList{shown.replace("<path>", path)};
+  QCOMPARE(driver.BoxTexts(), boxes);
   QCOMPARE(form.MediaPlayer1->DeviceID() != 0, opens);
   if (file == SlowFile::NeverAnswers) CheckWindowStillUsable(linked, driver, media_);
   if (file == SlowFile::WindowClosed) QVERIFY(!form.isVisible());

@@ -142,12 +142,13 @@ std::optional<QString> TMediaPlayer::LoadSource(QMediaPlayer& player, const QUrl
     decided = true;
     failure = std::move(verdict);
   };
-  connect(&player, &QMediaPlayer::mediaStatusChanged, &listening, [&](QMediaPlayer::MediaStatus status) {
-    if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia)
-      decide(std::nullopt);
-    else if (status == QMediaPlayer::InvalidMedia)
-      decide(player.errorString());
-  });
+  connect(&player, &QMediaPlayer::mediaStatusChanged, &listening,
+          [&](QMediaPlayer::MediaStatus status) {
+            if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia)
+              decide(std::nullopt);
+            else if (status == QMediaPlayer::InvalidMedia)
+              decide(player.errorString());
+          });
   connect(&player, &QMediaPlayer::errorOccurred, &listening,
           [&](QMediaPlayer::Error, const QString& text) { decide(text); });
   {
