@@ -494,9 +494,10 @@ void BadMediaTest::dialogOpensNoFile() {
 // A file whose open takes its time, as on a network file system that is
 // slow to answer or does not answer at all: here a write lease that this
 // test holds makes every other open wait until the lease is given up. While
-// the open waits, a reading that arrives is shown, under a busy cursor; the
-// file opens once it answers, is refused once the open's bound has passed,
-// and the open gives up, without a box, when the window is closed.
+// the open waits, a reading that arrives is shown, under a busy cursor, and
+// Open pressed again does nothing; the file opens once it answers, is
+// refused once the open's bound has passed, and the open gives up, without
+// a box, when the window is closed.
 void BadMediaTest::slowOpenLeavesTheWindowLive_data() {
   QTest::addColumn<SlowFile>("file");
   QTest::addColumn<QString>("shown");  // <path> stands for the path; empty: no box
@@ -530,9 +531,10 @@ void BadMediaTest::slowOpenLeavesTheWindowLive() {
   std::atomic<bool> held{true}, shownWhileHeld{false}, returned{false};
   std::optional<Qt::CursorShape> cursorWhileHeld;
   connect(form.Edit1, &QLineEdit::textChanged, form.Edit1, [&] {
-    if (!held) return;
+    if (!held || shownWhileHeld) return;
     const QCursor* cursor = QGuiApplication::overrideCursor();
     cursorWhileHeld = cursor != nullptr ? cursor->shape() : Qt::ArrowCursor;
+    form.Button1->click();
     shownWhileHeld = true;
   });
   // Once an open waits on the lease, the device sends a reading; once the
@@ -561,6 +563,7 @@ void BadMediaTest::slowOpenLeavesTheWindowLive() {
   const QStringList boxes = shown.isEmpty() ? QStringList() : QStringList{shown.replace("<path>", path)};
   QCOMPARE(driver.BoxTexts(), boxes);
   QCOMPARE(form.MediaPlayer1->DeviceID() != 0, opens);
+  QCOMPARE(driver.DialogsAnswered() + driver.UnexpectedDialogs(), 1);
   if (file == SlowFile::NeverAnswers) CheckWindowStillUsable(linked, driver, media_);
   if (file == SlowFile::WindowClosed) QVERIFY(!form.isVisible());
 }
