@@ -23,12 +23,22 @@ no_box_yet() {
 }
 
 # The file the user picks; every open of it waits on the holder's lease.
+# Where no lease is granted, the test is skipped (status 77).
 hold_file() {
   printf 'RIFF' >"$WORK/slow.wav"
   "$LEASE_HOLDER" "$WORK/slow.wav" >"$WORK/holder.out" 2>"$WORK/holder.log" &
-  started $!
-  await "lease on the file" 15 holder_says leased
+  HOLDER_PID=$!
+  started "$HOLDER_PID"
+  await "lease on the file" 15 lease_settled
+  holder_says leased && return
+  local status=0
+  wait "$HOLDER_PID" || status=$?
+  forget "$HOLDER_PID"
+  ((status == 3)) || fail "the lease holder failed with status $status"
+  echo "SKIP ($TEST_NAME): the file system of $WORK grants no leases"
+  exit 77
 }
+lease_settled() { holder_says leased || process_ended "$HOLDER_PID"; }
 
 # Open, the file's path typed in the dialog's name box, Return.
 open_file() {

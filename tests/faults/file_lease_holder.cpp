@@ -4,7 +4,8 @@
 // process until the lease is given up or the kernel's lease-break time
 // (/proc/sys/fs/lease-break-time) has passed. It prints "leased" once the
 // lease is held and "waited on" once an open waits on it, then holds the
-// lease until it is ended.
+// lease until it is ended. It ends with status 3 where the file system
+// grants no leases.
 
 #include <csignal>
 #include <cstdio>
@@ -18,9 +19,13 @@ int main(int argc, char** argv) {
   }
   std::signal(SIGIO, SIG_IGN);  // the kernel's notice of a waiting open: read below instead
   const int fd = ::open(argv[1], O_RDWR | O_CLOEXEC);
-  if (fd < 0 || ::fcntl(fd, F_SETLEASE, F_WRLCK) != 0) {
+  if (fd < 0) {
     std::perror(argv[1]);
     return 1;
+  }
+  if (::fcntl(fd, F_SETLEASE, F_WRLCK) != 0) {
+    std::perror(argv[1]);
+    return 3;
   }
   std::printf("leased\n");
   std::fflush(stdout);
