@@ -12,10 +12,10 @@
 namespace {
 
 constexpr double kTextContrast = 4.5;
-// A bar's fill stands out from its track by the least for a control's
-// parts (3:1) with a margin, as styles shade it lighter or darker across
-// the bar.
-constexpr double kFillContrast = 3.5;
+// A control's part (a bar's fill, a frame) stands out by the least for
+// controls (3:1) with a margin, as styles shade a bar's fill lighter or
+// darker across the bar.
+constexpr double kPartContrast = 3.5;
 // A greyed colour stands out no more than this, nor more than half as much
 // as the live colour: a contrast a reader does not take for live text.
 constexpr double kGreyedContrast = 3;
@@ -51,15 +51,16 @@ QColor GreyOf(const QColor& colour) {
   return QColor(level, level, level);
 }
 
-// A fill that stands out from its track: `preferred` where it does;
-// otherwise shaded towards black or white, whichever stands out more, just
-// far enough (which keeps its hue).
-QColor VisibleOn(const QColor& track, const QColor& preferred) {
-  if (ContrastRatio(preferred, track) >= kFillContrast) return preferred;
+// A colour for a control's part (a bar's fill, a frame's shade) that stands
+// out from what lies behind it: `preferred` where it does; otherwise shaded
+// towards black or white, whichever stands out more, just far enough
+// (which keeps its hue).
+QColor VisibleOn(const QColor& behind, const QColor& preferred) {
+  if (ContrastRatio(preferred, behind) >= kPartContrast) return preferred;
   const QColor black(Qt::black), white(Qt::white);
-  const QColor end = ContrastRatio(black, track) >= ContrastRatio(white, track) ? black : white;
+  const QColor end = ContrastRatio(black, behind) >= ContrastRatio(white, behind) ? black : white;
   int step = 1;
-  while (step < kMixSteps && ContrastRatio(Mixed(preferred, end, step), track) < kFillContrast) ++step;
+  while (step < kMixSteps && ContrastRatio(Mixed(preferred, end, step), behind) < kPartContrast) ++step;
   return Mixed(preferred, end, step);
 }
 
@@ -119,10 +120,12 @@ QPalette WithBackground(QPalette palette, const QColor& background) {
 }
 
 QPalette WithVisibleFrames(QPalette palette) {
-  for (const QPalette::ColorGroup group : kShownGroups)
-    palette.setColor(group, QPalette::Window,
-                     Halfway(palette.color(group, QPalette::Window),
-                             palette.color(group, QPalette::WindowText)));
+  for (const QPalette::ColorGroup group : kShownGroups) {
+    const QColor background = palette.color(group, QPalette::Window);
+    for (const QPalette::ColorRole shade : {QPalette::Dark, QPalette::Shadow})
+      palette.setColor(group, shade, VisibleOn(background, palette.color(group, shade)));
+    palette.setColor(group, QPalette::Window, Halfway(background, palette.color(group, QPalette::WindowText)));
+  }
   return palette;
 }
 

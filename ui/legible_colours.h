@@ -25,7 +25,8 @@ QPalette WithBackground(QPalette palette, const QColor& background);
 // box's indicator, a bar's track and a text box in a shade of the window
 // colour, so the window colour is taken halfway to the text colour, which
 // keeps those frames visible where the control's fill is the background's
-// own colour.
+// own colour. The Windows style draws them in the dark and shadow colours,
+// which are shaded where needed to stand out 3:1 from the background.
 QPalette WithVisibleFrames(QPalette palette);
 
 // For `bar`: its fill (the highlight colour) stands out at least 3:1 from

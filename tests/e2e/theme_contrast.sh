@@ -2,22 +2,23 @@
 # Under every colour scheme the window stays legible: with Qt's own palette
 # and with qt6ct's bundled schemes, light and dark, a scheme of saturated
 # blue caption text (where the weights of red and blue decide which text
-# colour reads), and under the Windows style as well as Fusion, each
-# label's text stands out from the window's background by at least 4.5:1,
-# the check box's indicator, the level bar's track and the text box's frame
-# by at least 3:1 (the usual thresholds for text and for controls), and the
-# bar's fill from its track by 3:1. Measured on screenshots of the real
-# window, never taken from a palette: the background is the window's
-# commonest colour (which must be the scheme's caption text colour, as the
-# design has it), a region's contrast that of its pixel farthest from it.
-# The reading stands at half, so the upper part of the bar is bare track;
-# the text box is measured on its left edge, its frame.
+# colour reads), and under the Windows style (which draws frames in the
+# scheme's dark and shadow colours) as well as Fusion, each label's text
+# stands out from the window's background by at least 4.5:1, the check
+# box's indicator, the level bar's track and the text box's frame by at
+# least 3:1 (the usual thresholds for text and for controls), and the bar's
+# fill from its track by 3:1. Measured on screenshots of the real window,
+# never taken from a palette: the background is the window's commonest
+# colour (which must be the scheme's caption text colour, as the design has
+# it), a region's contrast that of its pixel farthest from it. The reading
+# stands at half, so the upper part of the bar is bare track; the text box
+# is measured on its left edge, its frame.
 source "$(dirname "$0")/e2e_lib.sh"
 
 readonly TEXT_CONTRAST=4.5 CONTROL_CONTRAST=3
 # scheme[:style], the style Fusion unless given
 readonly SCHEMES=(qt-default airy darker dusk sand waves simple ia_ora "$(dirname "$0")/blue-caption.conf"
-                  qt-default:windows dusk:windows)
+                  qt-default:windows dusk:windows ia_ora:windows)
 
 # name | least contrast | left top width height (client coordinates)
 readonly REGIONS=(
