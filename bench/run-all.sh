@@ -63,7 +63,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPELK_BUILD_TESTS=OFF >"$work/cmake.log"
 cmake --build "$build" --target pelk-vorna pelk-bench-decode pelk-bench-reader \
   pelk-bench-window pelk-bench-feed pelk-bench-mapped pelk-bench-modem-shim \
-  pelk-bench-media-memory >"$work/build.log"
+  pelk-bench-xcb-floor pelk-bench-media-memory >"$work/build.log"
 bin=$build/bench
 
 if [[ $peer -eq 1 ]] && ! { command -v cutecom && command -v gtkterm; } >/dev/null; then
