@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class QCheckBox;
@@ -20,6 +21,7 @@ class QPushButton;
 class QTimer;
 class TComPort;
 class TMediaPlayer;
+class TNameOnlyFileIcons;
 
 class TForm1 : public QWidget {
   Q_OBJECT
@@ -82,6 +84,7 @@ class TForm1 : public QWidget {
   TDevicePace devicePace_;
   QElapsedTimer clock_;             // since the window was made
   QTimer* silenceTimer_ = nullptr;  // runs out when the device may have gone quiet
+  std::unique_ptr<TNameOnlyFileIcons> fileIcons_;  // OpenDialog1's, which it outlives
   std::string decimalSeparator_ = ".";
   bool outerSizeFitted_ = false;
 };
