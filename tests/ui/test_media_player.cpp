@@ -73,8 +73,12 @@ class MediaPlayerTest : public QObject {
   void largeVideoFitsTheScreen();
   void frameStepTargets_data();
   void frameStepTargets();
+  void lastFrameTargets_data();
+  void lastFrameTargets();
   void stepAndBackMoveOneFrameFromTheFrameOnScreen_data();
   void stepAndBackMoveOneFrameFromTheFrameOnScreen();
+  void nextAndPrevShowTheLastAndFirstFrame_data();
+  void nextAndPrevShowTheLastAndFirstFrame();
   void volumeMapping_data();
   void volumeMapping();
   void volumeIsKeptForTheNextFile();
@@ -387,6 +391,26 @@ void MediaPlayerTest::frameStepTargets() {
   QCOMPARE(FrameStepTarget(onScreenUs, rate, frames), targetMs);
 }
 
+void MediaPlayerTest::lastFrameTargets_data() {
+  QTest::addColumn<qint64>("durationMs");
+  QTest::addColumn<double>("rate");
+  QTest::addColumn<qint64>("targetMs");
+  QTest::newRow("10 fps, 20 frames") << qint64(2000) << 10.0 << qint64(1900);
+  // 60 frames of 33.37 ms: the last starts at 1968.6 ms.
+  QTest::newRow("29.97 fps, 60 frames") << qint64(2002) << 30000 / 1001.0 << qint64(1969);
+  // 62 frames last 2068.7 ms, rounded up to 2069; the last starts at 2035.4.
+  QTest::newRow("29.97 fps, duration rounded up") << qint64(2069) << 30000 / 1001.0
+                                                  << qint64(2036);
+  QTest::newRow("no duration") << qint64(0) << 25.0 << qint64(0);
+}
+
+void MediaPlayerTest::lastFrameTargets() {
+  QFETCH(qint64, durationMs);
+  QFETCH(double, rate);
+  QFETCH(qint64, targetMs);
+  QCOMPARE(LastFrameTarget(durationMs, rate), targetMs);
+}
+
 void MediaPlayerTest::stepAndBackMoveOneFrameFromTheFrameOnScreen_data() {
   QTest::addColumn<TMediaButton>("button");
   QTest::addColumn<int>("moves");
@@ -420,6 +444,57 @@ void MediaPlayerTest::stepAndBackMoveOneFrameFromTheFrameOnScreen() {
     QTest::qWait(300);  // and stays
     QCOMPARE(shown, paused + press * moves);
   }
+}
+
+void MediaPlayerTest::nextAndPrevShowTheLastAndFirstFrame_data() {
+  QTest::addColumn<TMediaButton>("button");
+  QTest::addColumn<bool>("playing");
+  QTest::addColumn<int>("shown");
+  QTest::addColumn<TMediaButton>("then");
+  QTest::addColumn<int>("thenShown");
+  const int last = kGeneratedMediaMs * kNumberedFramesPerSecond / 1000 - 1;
+  QTest::newRow("next, paused") << TMediaButton::Next << false << last << TMediaButton::Back
+                                << last - 1;
+  QTest::newRow("next, playing") << TMediaButton::Next << true << last << TMediaButton::Back
+                                 << last - 1;
+  QTest::newRow("prev, paused") << TMediaButton::Prev << false << 0 << TMediaButton::Step << 1;
+}
+
+// Next shows the last frame and Prev the first, paused or playing, and a
+// step from there counts from that frame. The window's picture is the
+// sink's current frame.
+void MediaPlayerTest::nextAndPrevShowTheLastAndFirstFrame() {
+  QFETCH(TMediaButton, button);
+  QFETCH(bool, playing);
+  QFETCH(int, shown);
+  QFETCH(TMediaButton, then);
+  QFETCH(int, thenShown);
+  TMediaPlayer player;
+  player.SetFileName(media_.Path(MediaKind::NumberedFrames));
+  player.Open();
+  QVERIFY(player.VideoWindow() != nullptr);
+  QVideoSink* sink = player.VideoWindow()->videoSink();
+  int delivered = -1;
+  connect(sink, &QVideoSink::videoFrameChanged, this, [&](const QVideoFrame& frame) {
+    if (frame.isValid()) delivered = FrameNumberShown(frame);
+  });
+  auto onScreen = [sink] { return FrameNumberShown(sink->videoFrame()); };
+  Press(player, TMediaButton::Play);
+  QTRY_VERIFY(delivered >= 8);
+  if (!playing) {
+    Press(player, TMediaButton::Pause);
+    QTRY_COMPARE(player.Player()->playbackState(), QMediaPlayer::PausedState);
+    QTest::qWait(300);  // a frame already on its way arrives
+  }
+  Press(player, button);
+  QTRY_COMPARE(delivered, shown);
+  QTest::qWait(500);  // and stays, also once a playing video has ended
+  QCOMPARE(delivered, shown);
+  QCOMPARE(onScreen(), shown);
+  Press(player, then);
+  QTRY_COMPARE(delivered, thenShown);
+  QTest::qWait(300);
+  QCOMPARE(onScreen(), thenShown);
 }
 
 void MediaPlayerTest::volumeMapping_data() {

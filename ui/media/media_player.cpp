@@ -178,8 +178,8 @@ void TMediaPlayer::Press(TMediaButton button) {
     case TMediaButton::Play: Play(); break;
     case TMediaButton::Pause: PauseOrResume(); break;
     case TMediaButton::Stop: player_->stop(); break;
-    case TMediaButton::Next: player_->setPosition(player_->duration()); break;
-    case TMediaButton::Prev: player_->setPosition(0); break;
+    case TMediaButton::Next: GoToEnd(); break;
+    case TMediaButton::Prev: SeekTo(0); break;
     case TMediaButton::Step: StepBy(1); break;
     case TMediaButton::Back: StepBy(-1); break;
     case TMediaButton::Record:
@@ -190,8 +190,8 @@ void TMediaPlayer::Press(TMediaButton button) {
 // Playing from the end starts again from the beginning.
 void TMediaPlayer::Play() {
   const bool atEnd = player_->mediaStatus() == QMediaPlayer::EndOfMedia ||
-                     (player_->duration() > 0 && player_->position() >= player_->duration());
-  if (atEnd) player_->setPosition(0);
+                     (player_->duration() > 0 && player_->position() >= EndPosition());
+  if (atEnd) SeekTo(0);
   player_->play();
 }
 
@@ -202,19 +202,44 @@ void TMediaPlayer::PauseOrResume() {
     player_->pause();
 }
 
+// A playing video stops on its last frame, paused: played on to its end it
+// would stop, and a stopped video shows no frame it is moved to.
+void TMediaPlayer::GoToEnd() {
+  if (FrameRate() && player_->playbackState() == QMediaPlayer::PlayingState) player_->pause();
+  SeekTo(EndPosition());
+}
+
 // Video moves by whole frames from the frame on screen, sound by a short
 // fixed step from the position.
 void TMediaPlayer::StepBy(int steps) {
-  const qint64 end = std::max<qint64>(player_->duration(), 0);
-  const double rate = player_->metaData().value(QMediaMetaData::VideoFrameRate).toDouble();
-  if (!player_->hasVideo() || !(rate > 0.0)) {
-    player_->setPosition(std::clamp<qint64>(player_->position() + steps * kSoundStepMs, 0, end));
+  const std::optional<double> rate = FrameRate();
+  if (!rate) {
+    SeekTo(std::clamp<qint64>(player_->position() + steps * kSoundStepMs, 0, EndPosition()));
     return;
   }
   const qint64 from = frameOnScreenUs_.value_or(player_->position() * 1000);
-  const qint64 target = std::min(FrameStepTarget(from, rate, steps), end);
-  frameOnScreenUs_ = target * 1000;  // a press before the frame arrives counts from it
-  player_->setPosition(target);
+  SeekTo(std::min(FrameStepTarget(from, *rate, steps), EndPosition()));
+}
+
+// A video's frames a second; none for sound, or a video that does not say.
+std::optional<double> TMediaPlayer::FrameRate() const {
+  const double rate = player_->metaData().value(QMediaMetaData::VideoFrameRate).toDouble();
+  if (player_->hasVideo() && rate > 0.0) return rate;
+  return std::nullopt;
+}
+
+// The end of a sound; in a video, its last frame: a seek to the very end
+// would show no frame at all and leave the one before on screen.
+qint64 TMediaPlayer::EndPosition() const {
+  const qint64 duration = std::max<qint64>(player_->duration(), 0);
+  const std::optional<double> rate = FrameRate();
+  return rate ? LastFrameTarget(duration, *rate) : duration;
+}
+
+// In a video, a step pressed before the frame sought arrives counts from it.
+void TMediaPlayer::SeekTo(qint64 positionMs) {
+  if (FrameRate()) frameOnScreenUs_ = positionMs * 1000;
+  player_->setPosition(positionMs);
 }
 
 // Frames carry the stream's own times, which may start later than the

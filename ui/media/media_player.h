@@ -86,7 +86,11 @@ class TMediaPlayer : public QWidget {
   void Press(TMediaButton button);
   void Play();
   void PauseOrResume();
+  void GoToEnd();
   void StepBy(int steps);
+  std::optional<double> FrameRate() const;
+  qint64 EndPosition() const;
+  void SeekTo(qint64 positionMs);
   void FrameShown(const QVideoFrame& frame);
   static std::optional<QString> LoadSource(QMediaPlayer& player, const QUrl& source);
   void StartSoundStreamOnce(QMediaPlayer& player, QAudioOutput& output);
