@@ -65,12 +65,35 @@ void TMediaPlayer::LayOutButtons() {
   }
 }
 
-void TMediaPlayer::UpdateButtons() {
+// The buttons to be enabled are enabled before any is disabled: a focused
+// button that is disabled hands the focus on to the next enabled one.
+void TMediaPlayer::UpdateButtons(bool focusFollowsState) {
   const TMediaButtonSet enabled =
       player_ == nullptr
           ? EnabledMediaButtons(false, QMediaPlayer::StoppedState, false)
           : EnabledMediaButtons(true, player_->playbackState(), player_->isSeekable());
-  for (int index = 0; index < kMediaButtonCount; ++index) buttons_[index]->setEnabled(enabled[index]);
+  for (int index = 0; index < kMediaButtonCount; ++index)
+    if (enabled[index]) buttons_[index]->setEnabled(true);
+  if (focusFollowsState) FocusUndoingButton();
+  for (int index = 0; index < kMediaButtonCount; ++index)
+    if (!enabled[index]) buttons_[index]->setEnabled(false);
+}
+
+// Once Play, Pause or Stop has done its work, the focus on them goes to the
+// button that undoes it: Pause while playing, Play while paused or stopped.
+// So Space, Space plays and pauses; left to itself, Play, disabled once
+// playing, would hand the focus to Next, as Pause and Stop are not yet
+// enabled, and the next Space would jump to the end.
+void TMediaPlayer::FocusUndoingButton() {
+  const QWidget* focused = window()->focusWidget();
+  if (player_ == nullptr || (focused != Button(TMediaButton::Play) &&
+                             focused != Button(TMediaButton::Pause) &&
+                             focused != Button(TMediaButton::Stop)))
+    return;
+  QToolButton* undoing = Button(player_->playbackState() == QMediaPlayer::PlayingState
+                                    ? TMediaButton::Pause
+                                    : TMediaButton::Play);
+  if (undoing != focused) undoing->setFocus(Qt::OtherFocusReason);
 }
 
 void TMediaPlayer::Open() {
@@ -149,8 +172,8 @@ void TMediaPlayer::Adopt(QMediaPlayer* player, QAudioOutput* output) {
   deviceId_ = ++opensDone_;
   frameTimeOffsetUs_.reset();
   frameOnScreenUs_.reset();
-  connect(player_, &QMediaPlayer::playbackStateChanged, this, &TMediaPlayer::UpdateButtons);
-  connect(player_, &QMediaPlayer::seekableChanged, this, &TMediaPlayer::UpdateButtons);
+  connect(player_, &QMediaPlayer::playbackStateChanged, this, [this] { UpdateButtons(true); });
+  connect(player_, &QMediaPlayer::seekableChanged, this, [this] { UpdateButtons(); });
   connect(player_, &QMediaPlayer::playbackStateChanged, this, &TMediaPlayer::ShowVideoWhilePlaying);
   if (player_->hasVideo()) AttachVideoWindow();
   UpdateButtons();
@@ -257,6 +280,10 @@ void TMediaPlayer::AttachVideoWindow() {
   if (videoWindow_ == nullptr) {
     videoWindow_ = new QVideoWidget(this);
     videoWindow_->setWindowFlag(Qt::Window);
+    // It only shows: the keyboard focus stays in the main window when it
+    // appears on Play, and when it is clicked, so the keys go on working.
+    videoWindow_->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    videoWindow_->setAttribute(Qt::WA_ShowWithoutActivating);
     videoWindow_->setAttribute(Qt::WA_QuitOnClose, false);
     connect(videoWindow_->videoSink(), &QVideoSink::videoFrameChanged, this,
             &TMediaPlayer::FrameShown);

@@ -81,7 +81,8 @@ class TMediaPlayer : public QWidget {
  private:
   void CreateButtons();
   void LayOutButtons();
-  void UpdateButtons();
+  void UpdateButtons(bool focusFollowsState = false);
+  void FocusUndoingButton();
   void Adopt(QMediaPlayer* player, QAudioOutput* output);
   void Press(TMediaButton button);
   void Play();
