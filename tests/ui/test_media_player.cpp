@@ -31,6 +31,10 @@
 Q_DECLARE_METATYPE(MediaKind)
 Q_DECLARE_METATYPE(TMediaButton)
 
+// How a video stands when a button is pressed.
+enum class VideoAt { Paused, Playing, Stopped, Ended };
+Q_DECLARE_METATYPE(VideoAt)
+
 namespace {
 
 using State = QMediaPlayer::PlaybackState;
@@ -77,8 +81,8 @@ class MediaPlayerTest : public QObject {
   void lastFrameTargets();
   void stepAndBackMoveOneFrameFromTheFrameOnScreen_data();
   void stepAndBackMoveOneFrameFromTheFrameOnScreen();
-  void nextAndPrevShowTheLastAndFirstFrame_data();
-  void nextAndPrevShowTheLastAndFirstFrame();
+  void framesMovedToAreShown_data();
+  void framesMovedToAreShown();
   void volumeMapping_data();
   void volumeMapping();
   void volumeIsKeptForTheNextFile();
@@ -446,26 +450,54 @@ void MediaPlayerTest::stepAndBackMoveOneFrameFromTheFrameOnScreen() {
   }
 }
 
-void MediaPlayerTest::nextAndPrevShowTheLastAndFirstFrame_data() {
+void MediaPlayerTest::framesMovedToAreShown_data() {
   QTest::addColumn<TMediaButton>("button");
-  QTest::addColumn<bool>("playing");
+  QTest::addColumn<VideoAt>("at");
   QTest::addColumn<int>("shown");
   QTest::addColumn<TMediaButton>("then");
   QTest::addColumn<int>("thenShown");
   const int last = kGeneratedMediaMs * kNumberedFramesPerSecond / 1000 - 1;
-  QTest::newRow("next, paused") << TMediaButton::Next << false << last << TMediaButton::Back
-                                << last - 1;
-  QTest::newRow("next, playing") << TMediaButton::Next << true << last << TMediaButton::Back
-                                 << last - 1;
-  QTest::newRow("prev, paused") << TMediaButton::Prev << false << 0 << TMediaButton::Step << 1;
+  QTest::newRow("next, paused") << TMediaButton::Next << VideoAt::Paused << last
+                                << TMediaButton::Back << last - 1;
+  QTest::newRow("next, playing") << TMediaButton::Next << VideoAt::Playing << last
+                                 << TMediaButton::Back << last - 1;
+  QTest::newRow("prev, paused") << TMediaButton::Prev << VideoAt::Paused << 0 << TMediaButton::Step
+                                << 1;
+  QTest::newRow("prev, played to the end") << TMediaButton::Prev << VideoAt::Ended << 0
+                                           << TMediaButton::Step << 1;
+  QTest::newRow("step, stopped") << TMediaButton::Step << VideoAt::Stopped << 1
+                                 << TMediaButton::Back << 0;
 }
 
-// Next shows the last frame and Prev the first, paused or playing, and a
-// step from there counts from that frame. The window's picture is the
-// sink's current frame.
-void MediaPlayerTest::nextAndPrevShowTheLastAndFirstFrame() {
+namespace {
+
+// From playing, past its eighth frame.
+void BringVideoTo(TMediaPlayer& player, VideoAt at) {
+  QMediaPlayer& backend = *player.Player();
+  switch (at) {
+    case VideoAt::Playing: break;
+    case VideoAt::Paused:
+      Press(player, TMediaButton::Pause);
+      QTRY_COMPARE(backend.playbackState(), QMediaPlayer::PausedState);
+      break;
+    case VideoAt::Stopped:
+      Press(player, TMediaButton::Stop);
+      QTRY_COMPARE(backend.playbackState(), QMediaPlayer::StoppedState);
+      break;
+    case VideoAt::Ended:
+      QTRY_COMPARE_WITH_TIMEOUT(backend.mediaStatus(), QMediaPlayer::EndOfMedia, 10000);
+      break;
+  }
+}
+
+}  // namespace
+
+// Next shows the last frame and Prev the first, however the video stands,
+// and a step from there counts from that frame; so does a step after Stop,
+// which shows no frame. The window's picture is the sink's current frame.
+void MediaPlayerTest::framesMovedToAreShown() {
   QFETCH(TMediaButton, button);
-  QFETCH(bool, playing);
+  QFETCH(VideoAt, at);
   QFETCH(int, shown);
   QFETCH(TMediaButton, then);
   QFETCH(int, thenShown);
@@ -481,11 +513,9 @@ void MediaPlayerTest::nextAndPrevShowTheLastAndFirstFrame() {
   auto onScreen = [sink] { return FrameNumberShown(sink->videoFrame()); };
   Press(player, TMediaButton::Play);
   QTRY_VERIFY(delivered >= 8);
-  if (!playing) {
-    Press(player, TMediaButton::Pause);
-    QTRY_COMPARE(player.Player()->playbackState(), QMediaPlayer::PausedState);
-    QTest::qWait(300);  // a frame already on its way arrives
-  }
+  BringVideoTo(player, at);
+  if (QTest::currentTestFailed()) return;
+  QTest::qWait(300);  // a frame already on its way arrives
   Press(player, button);
   QTRY_COMPARE(delivered, shown);
   QTest::qWait(500);  // and stays, also once a playing video has ended

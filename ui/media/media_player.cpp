@@ -200,7 +200,7 @@ void TMediaPlayer::Press(TMediaButton button) {
   switch (button) {
     case TMediaButton::Play: Play(); break;
     case TMediaButton::Pause: PauseOrResume(); break;
-    case TMediaButton::Stop: player_->stop(); break;
+    case TMediaButton::Stop: Stop(); break;
     case TMediaButton::Next: GoToEnd(); break;
     case TMediaButton::Prev: SeekTo(0); break;
     case TMediaButton::Step: StepBy(1); break;
@@ -259,10 +259,21 @@ qint64 TMediaPlayer::EndPosition() const {
   return rate ? LastFrameTarget(duration, *rate) : duration;
 }
 
-// In a video, a step pressed before the frame sought arrives counts from it.
+// A stopped video shows no frame it is moved to: in view, it pauses on it.
+// A step pressed before the frame sought arrives counts from it.
 void TMediaPlayer::SeekTo(qint64 positionMs) {
-  if (FrameRate()) frameOnScreenUs_ = positionMs * 1000;
+  if (FrameRate()) {
+    if (player_->playbackState() == QMediaPlayer::StoppedState && videoWindow_->isVisible())
+      player_->pause();
+    frameOnScreenUs_ = positionMs * 1000;
+  }
   player_->setPosition(positionMs);
+}
+
+// Stopped, a video shows no frame, and steps count from the start.
+void TMediaPlayer::Stop() {
+  player_->stop();
+  frameOnScreenUs_.reset();
 }
 
 // Frames carry the stream's own times, which may start later than the

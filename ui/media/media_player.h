@@ -87,6 +87,7 @@ class TMediaPlayer : public QWidget {
   void Press(TMediaButton button);
   void Play();
   void PauseOrResume();
+  void Stop();
   void GoToEnd();
   void StepBy(int steps);
   std::optional<double> FrameRate() const;
