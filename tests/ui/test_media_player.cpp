@@ -83,6 +83,7 @@ class MediaPlayerTest : public QObject {
   void stepAndBackMoveOneFrameFromTheFrameOnScreen();
   void framesMovedToAreShown_data();
   void framesMovedToAreShown();
+  void playOnTheLastFrameStartsAgain();
   void volumeMapping_data();
   void volumeMapping();
   void volumeIsKeptForTheNextFile();
@@ -525,6 +526,31 @@ void MediaPlayerTest::framesMovedToAreShown() {
   QTRY_COMPARE(delivered, thenShown);
   QTest::qWait(300);
   QCOMPARE(onScreen(), thenShown);
+}
+
+// On the last frame, where Next leaves a video, the video is at its end:
+// Play starts it again from the beginning.
+void MediaPlayerTest::playOnTheLastFrameStartsAgain() {
+  TMediaPlayer player;
+  player.SetFileName(media_.Path(MediaKind::NumberedFrames));
+  player.Open();
+  QVERIFY(player.VideoWindow() != nullptr);
+  QList<int> delivered;
+  connect(player.VideoWindow()->videoSink(), &QVideoSink::videoFrameChanged, this,
+          [&](const QVideoFrame& frame) {
+            if (frame.isValid()) delivered << FrameNumberShown(frame);
+          });
+  Press(player, TMediaButton::Play);
+  QTRY_VERIFY(!delivered.isEmpty() && delivered.last() >= 3);
+  const int last = kGeneratedMediaMs * kNumberedFramesPerSecond / 1000 - 1;
+  Press(player, TMediaButton::Next);
+  QTRY_COMPARE(delivered.last(), last);
+  QTRY_COMPARE(player.Player()->playbackState(), QMediaPlayer::PausedState);
+  delivered.clear();
+  Press(player, TMediaButton::Play);
+  QTRY_VERIFY(!delivered.isEmpty() && delivered.last() >= 5);
+  QVERIFY2(*std::min_element(delivered.begin(), delivered.end()) <= 1,
+           "played on from the last frame");
 }
 
 void MediaPlayerTest::volumeMapping_data() {

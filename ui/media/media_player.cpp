@@ -210,7 +210,8 @@ void TMediaPlayer::Press(TMediaButton button) {
   }
 }
 
-// Playing from the end starts again from the beginning.
+// Playing from the end (in a video, its last frame) starts again from the
+// beginning.
 void TMediaPlayer::Play() {
   const bool atEnd = player_->mediaStatus() == QMediaPlayer::EndOfMedia ||
                      (player_->duration() > 0 && player_->position() >= EndPosition());
@@ -225,8 +226,8 @@ void TMediaPlayer::PauseOrResume() {
     player_->pause();
 }
 
-// A playing video stops on its last frame, paused: played on to its end it
-// would stop, and a stopped video shows no frame it is moved to.
+// A playing video pauses on its last frame, to be stepped back from, rather
+// than play it and stop at once.
 void TMediaPlayer::GoToEnd() {
   if (FrameRate() && player_->playbackState() == QMediaPlayer::PlayingState) player_->pause();
   SeekTo(EndPosition());
@@ -263,7 +264,8 @@ qint64 TMediaPlayer::EndPosition() const {
 // A step pressed before the frame sought arrives counts from it.
 void TMediaPlayer::SeekTo(qint64 positionMs) {
   if (FrameRate()) {
-    if (player_->playbackState() == QMediaPlayer::StoppedState && videoWindow_->isVisible())
+    if (player_->playbackState() == QMediaPlayer::StoppedState && videoWindow_ != nullptr &&
+        videoWindow_->isVisible())
       player_->pause();
     frameOnScreenUs_ = positionMs * 1000;
   }
