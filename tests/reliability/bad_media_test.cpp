@@ -16,6 +16,7 @@
 #include "media_files.h"
 #include "media_player.h"
 #include "modal_driver.h"
+#include "new_players.h"
 #include "test_main.h"
 
 #include <QAudioOutput>
@@ -23,6 +24,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QMediaPlayer>
+#include <QSaveFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
@@ -50,7 +53,7 @@
 
 enum class BadMedia {
   Empty, RandomBytesAsMp3, WavCutInHeader, WavCutInData, Missing, Unreadable,
-  NamedPipe, LinkToNamedPipe, Socket, DeviceFile, LinkToDeviceFile
+  NamedPipe, LinkToNamedPipe, Socket, DeviceFile, LinkToDeviceFile, LinkToSound
 };
 Q_DECLARE_METATYPE(BadMedia)
 
@@ -71,6 +74,22 @@ QByteArray RandomBytes(int size) {
 QByteArray Contents(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A WAV whose format says it has no channels: GStreamer's parser refuses
+// it with nothing but its generic error.
+QByteArray WithoutChannels(QByteArray wav) {
+  const qsizetype format = wav.indexOf("fmt ");
+  if (format < 0 || wav.size() < format + 12) return {};
+  wav[format + 10] = wav[format + 11] = '\0';  // after the chunk's id, size and format tag
+  return wav;
+}
+
+// Replaces the file's contents at once: a reader that has it open keeps
+// reading the old ones.
+bool ReplaceFile(const QString& path, const QByteArray& bytes) {
+  QSaveFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
 QString MakeFifo(const QString& path) {
@@ -118,6 +137,8 @@ QString MakeBadMedia(BadMedia kind, const QTemporaryDir& dir, MediaFiles& media)
     case BadMedia::Socket: return MakeSocket(dir.filePath("socket.wav"));
     case BadMedia::DeviceFile: return "/dev/zero";
     case BadMedia::LinkToDeviceFile: return MakeLink("/dev/zero", dir.filePath("zero.wav"));
+    case BadMedia::LinkToSound:
+      return MakeLink(media.Path(MediaKind::Wav), dir.filePath("tone-link.wav"));
     case BadMedia::Unreadable: {
       const QString path = dir.filePath("locked.wav");
       if (!WriteFile(path, wav) || !QFile::setPermissions(path, {})) return {};
@@ -263,6 +284,8 @@ class BadMediaTest : public QObject {
   void refusedWithOneBox_data();
   void refusedWithOneBox();
   void genericErrorGivesWayToTheFirst();
+  void errorTextOfAFileRewrittenWhileItOpens_data();
+  void errorTextOfAFileRewrittenWhileItOpens();
   void directoryOpensInTheDialog();
   void slowOpenLeavesTheWindowLive();
 
@@ -291,6 +314,8 @@ void BadMediaTest::refusedWithOneBox_data() {
   QTest::newRow("socket") << BadMedia::Socket << notRegular;
   QTest::newRow("device file") << BadMedia::DeviceFile << notRegular;
   QTest::newRow("link to a device file") << BadMedia::LinkToDeviceFile << notRegular;
+  // What a link names is what counts.
+  QTest::newRow("link to a sound file") << BadMedia::LinkToSound << QString();
 }
 
 void BadMediaTest::refusedWithOneBox() {
@@ -344,6 +369,49 @@ void BadMediaTest::genericErrorGivesWayToTheFirst() {
   QCOMPARE(FirstMediaError(QUrl::fromLocalFile(media_.Path(MediaKind::Wav)),
                            TMediaPlayer::kOpenTimeoutMs),
            QString());
+}
+
+void BadMediaTest::errorTextOfAFileRewrittenWhileItOpens_data() {
+  const QByteArray wav = Contents(media_.Path(MediaKind::Wav));
+  const QByteArray generic = WithoutChannels(wav), specific = wav.left(30);
+  QTest::addColumn<QByteArray>("readFirst");
+  QTest::addColumn<QByteArray>("readLater");
+  QTest::addColumn<QString>("shown");
+  const QString wrongType = "The stream is of a different type than handled by this element.";
+  QTest::newRow("generic at first") << generic << specific << wrongType;
+  QTest::newRow("specific at first") << specific << generic << wrongType;
+}
+
+// The backend's verdict comes from the file as it first read it; the file
+// is then rewritten at once, as on a share someone writes to, so that a
+// second look at it finds other contents. A generic text gives way to the
+// second look's specific one; a specific text is shown as it came.
+void BadMediaTest::errorTextOfAFileRewrittenWhileItOpens() {
+  QFETCH(QByteArray, readFirst);
+  QFETCH(QByteArray, readLater);
+  QFETCH(QString, shown);
+  QTemporaryDir dir;
+  const QString path = dir.filePath("rewritten.wav");
+  QVERIFY(!readFirst.isEmpty() && !readLater.isEmpty() && WriteFile(path, readFirst));
+  bool rewritten = false;
+  const auto rewrite = [&] {
+    if (!std::exchange(rewritten, true)) QVERIFY(ReplaceFile(path, readLater));
+  };
+  const NewPlayers watch([&](QMediaPlayer& made) {
+    connect(&made, &QMediaPlayer::errorOccurred, this, rewrite);
+    connect(&made, &QMediaPlayer::mediaStatusChanged, this, [=](QMediaPlayer::MediaStatus status) {
+      if (status == QMediaPlayer::InvalidMedia) rewrite();
+    });
+  });
+  ModalDriver driver;
+  LinkedWindow linked;
+  driver.TypeInNextDialog(path);
+  linked.form->Button1->click();
+  QVERIFY(rewritten);
+  QTRY_COMPARE(driver.BoxTexts(), QStringList{shown});
+  QTest::qWait(300);  // a late second error would show now
+  QCOMPARE(driver.Boxes().size(), 1);
+  CheckNoMediaOpen(*linked.form->MediaPlayer1);
 }
 
 // A folder cannot be picked: the dialog opens it instead of returning it.
