@@ -3,6 +3,7 @@
 // backend's text, the buttons follow what the open media allows, readings
 // set the volume, and the file dialog replaces or keeps the open file.
 
+#include "bar_gains.h"
 #include "frame_step.h"
 #include "linked_window.h"
 #include "main.h"
@@ -11,7 +12,6 @@
 #include "modal_driver.h"
 #include "test_main.h"
 
-#include <QAudio>
 #include <QAudioOutput>
 #include <QCheckBox>
 #include <QFileInfo>
@@ -43,11 +43,6 @@ QList<bool> EnabledButtons(const TMediaPlayer& player) {
 }
 
 QList<bool> AsList(const TMediaButtonSet& set) { return QList<bool>(set.begin(), set.end()); }
-
-float VolumeForKnob(int knob) {
-  return float(QAudio::convertVolume(knob / 1000.0, QAudio::LogarithmicVolumeScale,
-                                     QAudio::LinearVolumeScale));
-}
 
 void Press(TMediaPlayer& player, TMediaButton button) {
   QTest::mouseClick(player.Button(button), Qt::LeftButton);
@@ -425,25 +420,21 @@ void MediaPlayerTest::stepAndBackMoveOneFrameFromTheFrameOnScreen() {
 void MediaPlayerTest::volumeMapping_data() {
   QTest::addColumn<int>("volume");
   QTest::addColumn<float>("gain");
-  QTest::newRow("silent") << 0 << 0.0f;
-  QTest::newRow("full") << 1000 << 1.0f;
+  for (const BarGain& row : kReadmeBarGains)
+    QTest::addRow("bar %d", row.position) << 10 * row.position << row.gain;
   QTest::newRow("above full holds full") << 1200 << 1.0f;
   QTest::newRow("below silent holds silent") << -5 << 0.0f;
-  QTest::newRow("half way") << 500 << VolumeForKnob(500);
-  QTest::newRow("a tenth") << 100 << VolumeForKnob(100);
 }
 
-// The knob is logarithmic: half way gives much less than half the gain.
+// The knob is logarithmic: half way asks for much less than half the gain.
 void MediaPlayerTest::volumeMapping() {
   QFETCH(int, volume);
   QFETCH(float, gain);
-  QVERIFY(VolumeForKnob(500) > 0.0f && VolumeForKnob(500) < 0.5f);
-  QVERIFY(VolumeForKnob(100) > 0.0f && VolumeForKnob(100) < VolumeForKnob(500));
   TMediaPlayer player;
   player.SetFileName(media_.Path(MediaKind::Wav));
   player.Open();
   QCOMPARE(SetMediaVolume(&player, volume), kMediaVolumeSet);
-  QCOMPARE(player.AudioOutput()->volume(), gain);
+  QVERIFY2(GainIs(player.Volume(), gain), qPrintable(QString::number(player.Volume())));
 }
 
 // Full volume until a volume is set; a volume set while nothing is open is
@@ -458,13 +449,13 @@ void MediaPlayerTest::volumeIsKeptForTheNextFile() {
   player.Close();
   QCOMPARE(SetMediaVolume(&player, 300), kMediaNotOpen);
   player.Open();
-  QCOMPARE(player.AudioOutput()->volume(), VolumeForKnob(300));
+  QVERIFY(GainIs(player.AudioOutput()->volume(), 0.077f));  // bar 30
   QCOMPARE(SetMediaVolume(&player, 100), kMediaVolumeSet);
   player.SetFileName(media_.MissingPath());
   QVERIFY_THROWS_EXCEPTION(EMediaError, player.Open());
   player.SetFileName(media_.Path(MediaKind::Flac));
   player.Open();
-  QCOMPARE(player.AudioOutput()->volume(), VolumeForKnob(100));
+  QVERIFY(GainIs(player.AudioOutput()->volume(), 0.023f));  // bar 10
 }
 
 void MediaPlayerTest::readingsSetVolumeOfFileOpenedInDialog() {
@@ -479,11 +470,15 @@ void MediaPlayerTest::readingsSetVolumeOfFileOpenedInDialog() {
   QCOMPARE(driver.DialogsAnswered(), 1);
   QCOMPARE(form.MediaPlayer1->FileName(), path);
   QCOMPARE(form.MediaPlayer1->DeviceID(), 1);
-  QCOMPARE(form.MediaPlayer1->AudioOutput()->volume(), VolumeForKnob(10 * form.ProgressBar1->value()));
-  const QList<QPair<quint16, int>> readings = {{0, 0}, {1018, 1000}, {512, 500}, {5, 0}, {6, 10}};
-  for (const auto& [raw, knob] : readings) {
+  QVERIFY(GainIs(form.MediaPlayer1->AudioOutput()->volume(), 0.074f));  // raw 300 is bar 29
+  // Raw value and the gain of the bar position it gives.
+  const QList<QPair<quint16, float>> readings = {
+      {0, 0.0f}, {1018, 1.0f}, {512, 0.151f}, {5, 0.0f}, {6, 0.002f}};
+  for (const auto& [raw, gain] : readings) {
     linked.device.Send(SampleBytes(raw));
-    QTRY_COMPARE(form.MediaPlayer1->AudioOutput()->volume(), VolumeForKnob(knob));
+    const QAudioOutput& output = *form.MediaPlayer1->AudioOutput();
+    QTRY_VERIFY2(GainIs(output.volume(), gain),
+                 qPrintable(QString("raw %1: %2").arg(raw).arg(output.volume())));
   }
   QCOMPARE(driver.Boxes().size(), 0);
 }
