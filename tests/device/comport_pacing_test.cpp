@@ -76,7 +76,8 @@ class ComPortPacingTest : public QObject {
 
   // Announced at once, then paced: what comes next waits in the kernel's
   // queue, unread, until the look; a look that finds nothing hands the
-  // line back, so the next arrival is announced at once again.
+  // line back, so the next arrival is announced at once again; an interval
+  // of 0 ends pacing at once.
   void pacingStartsWithAnArrivalAndEndsWithAQuietLook() {
     const ProgramSide side(terminal_->SlavePath());
     port_->SetNotificationInterval(kLongMs);
@@ -89,6 +90,7 @@ class ComPortPacingTest : public QObject {
     QTest::qWait(200);
     QCOMPARE(side.QueuedInput(), 4);  // nobody read the line meanwhile
     QCOMPARE(newest_.size(), 1);
+    QCOMPARE(port_->InputCount(), qint64(4));  // but the count includes it
     port_->SetNotificationInterval(20);  // the look comes now
     QTRY_COMPARE_WITH_TIMEOUT(newest_.size(), 2, 10000);
     QCOMPARE(newest_, (QList<int>{0x0101, 0x0203}));
@@ -98,6 +100,12 @@ class ComPortPacingTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(newest_.size(), 3, 10000);
     QCOMPARE(newest_.last(), 0x0304);
     QCOMPARE(reader_->SamplesTaken(), std::uint64_t(4));
+    QVERIFY(port_->Pacing());
+    port_->SetNotificationInterval(0);  // every arrival announced again, from now on
+    QVERIFY(!port_->Pacing());
+    terminal_->Send(SampleOf(0x0405));
+    QTRY_COMPARE_WITH_TIMEOUT(newest_.size(), 4, 10000);
+    QCOMPARE(newest_.last(), 0x0405);
   }
 
   // A sample every millisecond for about a second: announced no more often

@@ -338,6 +338,8 @@ void BadMediaTest::refusedWithOneBox() {
   ModalDriver driver;
   LinkedWindow linked;
   TForm1& form = *linked.form;
+  form.MediaPlayer1->SetFileName(media_.Path(MediaKind::Wav));  // open before, closed by a refusal
+  form.MediaPlayer1->Open();
   driver.TypeInNextDialog(path);
   form.Button1->click();
   QCOMPARE(driver.DialogsAnswered(), 1);
@@ -380,12 +382,15 @@ void BadMediaTest::errorTextOfAFileRewrittenWhileItOpens_data() {
   const QString wrongType = "The stream is of a different type than handled by this element.";
   QTest::newRow("generic at first") << generic << specific << wrongType;
   QTest::newRow("specific at first") << specific << generic << wrongType;
+  QTest::newRow("generic at first, opening later") << generic << wav
+                                                   << "GStreamer encountered a general stream error.";
 }
 
 // The backend's verdict comes from the file as it first read it; the file
 // is then rewritten at once, as on a share someone writes to, so that a
 // second look at it finds other contents. A generic text gives way to the
-// second look's specific one; a specific text is shown as it came.
+// second look's specific one, and stands where the second look finds no
+// error; a specific text is shown as it came.
 void BadMediaTest::errorTextOfAFileRewrittenWhileItOpens() {
   QFETCH(QByteArray, readFirst);
   QFETCH(QByteArray, readLater);
