@@ -70,6 +70,7 @@ class MediaPlayerTest : public QObject {
   void frameStepTargets();
   void stepAndBackMoveOneFrameFromTheFrameOnScreen_data();
   void stepAndBackMoveOneFrameFromTheFrameOnScreen();
+  void reopenedVideoStepsFromItsStart();
   void volumeMapping_data();
   void volumeMapping();
   void volumeIsKeptForTheNextFile();
@@ -81,6 +82,8 @@ class MediaPlayerTest : public QObject {
   void unplayableFileShowsErrorBox();
 
  private:
+  void PauseNumberedClipInTheMiddle(TMediaPlayer& player, int& shown);
+
   MediaFiles media_;
 };
 
@@ -382,11 +385,31 @@ void MediaPlayerTest::frameStepTargets() {
   QCOMPARE(FrameStepTarget(onScreenUs, rate, frames), targetMs);
 }
 
+// Opens the numbered clip, plays it past its middle and pauses; `shown`
+// follows the number of the frame on screen from the open on.
+void MediaPlayerTest::PauseNumberedClipInTheMiddle(TMediaPlayer& player, int& shown) {
+  player.SetFileName(media_.Path(MediaKind::NumberedFrames));
+  player.Open();
+  QVERIFY(player.VideoWindow() != nullptr);
+  connect(player.VideoWindow()->videoSink(), &QVideoSink::videoFrameChanged, this,
+          [&shown](const QVideoFrame& frame) {
+            if (frame.isValid()) shown = FrameNumberShown(frame);
+          });
+  Press(player, TMediaButton::Play);
+  QTRY_VERIFY(shown >= 8);
+  Press(player, TMediaButton::Pause);
+  QTRY_COMPARE(player.Player()->playbackState(), QMediaPlayer::PausedState);
+}
+
 void MediaPlayerTest::stepAndBackMoveOneFrameFromTheFrameOnScreen_data() {
   QTest::addColumn<TMediaButton>("button");
   QTest::addColumn<int>("moves");
-  QTest::newRow("step") << TMediaButton::Step << 1;
-  QTest::newRow("back") << TMediaButton::Back << -1;
+  QTest::addColumn<int>("pressesAtOnce");
+  QTest::newRow("step") << TMediaButton::Step << 1 << 1;
+  QTest::newRow("back") << TMediaButton::Back << -1 << 1;
+  // Pressed again before the first step's frame has arrived.
+  QTest::newRow("step twice at once") << TMediaButton::Step << 1 << 2;
+  QTest::newRow("back twice at once") << TMediaButton::Back << -1 << 2;
 }
 
 // Paused in the middle of playing, the frame on screen is the one the user
@@ -394,27 +417,32 @@ void MediaPlayerTest::stepAndBackMoveOneFrameFromTheFrameOnScreen_data() {
 void MediaPlayerTest::stepAndBackMoveOneFrameFromTheFrameOnScreen() {
   QFETCH(TMediaButton, button);
   QFETCH(int, moves);
+  QFETCH(int, pressesAtOnce);
+  moves *= pressesAtOnce;
   TMediaPlayer player;
-  player.SetFileName(media_.Path(MediaKind::NumberedFrames));
-  player.Open();
-  QVERIFY(player.VideoWindow() != nullptr);
   int shown = -1;
-  connect(player.VideoWindow()->videoSink(), &QVideoSink::videoFrameChanged, this,
-          [&](const QVideoFrame& frame) {
-            if (frame.isValid()) shown = FrameNumberShown(frame);
-          });
-  Press(player, TMediaButton::Play);
-  QTRY_VERIFY(shown >= 8);
-  Press(player, TMediaButton::Pause);
-  QTRY_COMPARE(player.Player()->playbackState(), QMediaPlayer::PausedState);
+  PauseNumberedClipInTheMiddle(player, shown);
+  if (QTest::currentTestFailed()) return;
   QTest::qWait(300);  // a frame already on its way arrives
   const int paused = shown;
   for (int press = 1; press <= 2; ++press) {
-    Press(player, button);
+    for (int atOnce = 0; atOnce < pressesAtOnce; ++atOnce) Press(player, button);
     QTRY_COMPARE(shown, paused + press * moves);
     QTest::qWait(300);  // and stays
     QCOMPARE(shown, paused + press * moves);
   }
+}
+
+// The frame on screen belongs to the media it came from: a video opened
+// again after a pause steps from its own start.
+void MediaPlayerTest::reopenedVideoStepsFromItsStart() {
+  TMediaPlayer player;
+  int shown = -1;
+  PauseNumberedClipInTheMiddle(player, shown);
+  if (QTest::currentTestFailed()) return;
+  player.Open();
+  Press(player, TMediaButton::Step);
+  QTRY_COMPARE(player.Player()->position(), qint64(1000 / kNumberedFramesPerSecond));
 }
 
 void MediaPlayerTest::volumeMapping_data() {
