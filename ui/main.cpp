@@ -3,6 +3,7 @@
 #include "cached_paint_style.h"
 #include "comport.h"
 #include "error_box.h"
+#include "file_dialog_selection.h"
 #include "legible_colours.h"
 #include "media_player.h"
 #include "port_settings.h"
@@ -179,6 +180,7 @@ void TForm1::FormClose() { ComPort1->Close(); }
 void TForm1::CheckBox1Click() { ComPort1->WriteStr(LedCommand(CheckBox1->isChecked())); }
 
 void TForm1::Button1Click() {
+  ForgetFileSelection(*OpenDialog1);
   if (OpenDialog1->exec() != QDialog::Accepted) return;
   const QStringList chosen = OpenDialog1->selectedFiles();
   if (chosen.isEmpty()) return;

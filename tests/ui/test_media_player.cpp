@@ -14,6 +14,7 @@
 
 #include <QAudioOutput>
 #include <QCheckBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMediaPlayer>
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -76,6 +78,7 @@ class MediaPlayerTest : public QObject {
   void volumeIsKeptForTheNextFile();
   void readingsSetVolumeOfFileOpenedInDialog();
   void secondFileReplacesFirst();
+  void typedPathOpensThatFileAfterOneFromAnotherFolder();
   void cancellingDialogKeepsPlayingFile();
   void typedNameLeavesNoPopupBehind();
   void unplayableFileShowsErrorBox_data();
@@ -529,6 +532,25 @@ void MediaPlayerTest::secondFileReplacesFirst() {
   QCOMPARE(player.Player()->source(), QUrl::fromLocalFile(media_.Path(MediaKind::OggVorbis)));
   QVERIFY(player.DeviceID() != 0 && player.DeviceID() != firstDevice);
   QCOMPARE(player.Player()->playbackState(), QMediaPlayer::StoppedState);
+  QCOMPARE(driver.Boxes().size(), 0);
+}
+
+// Each typed path opens its own file, whatever was opened before from
+// wherever: a file, then one from another folder, then the first again.
+void MediaPlayerTest::typedPathOpensThatFileAfterOneFromAnotherFolder() {
+  QTemporaryDir otherFolder;
+  const QString first = media_.Path(MediaKind::Wav), other = otherFolder.filePath("other.wav");
+  QVERIFY(QFile::copy(first, other));
+  ModalDriver driver;
+  LinkedWindow linked;
+  TMediaPlayer& player = *linked.form->MediaPlayer1;
+  for (const QString& typed : {first, other, first}) {
+    driver.TypeInNextDialog(typed);
+    linked.form->Button1->click();
+    QCOMPARE(player.FileName(), typed);
+    QCOMPARE(player.Player()->source(), QUrl::fromLocalFile(typed));
+  }
+  QCOMPARE(driver.DialogsAnswered(), 3);
   QCOMPARE(driver.Boxes().size(), 0);
 }
 
