@@ -6,6 +6,7 @@
 #include "file_dialog_selection.h"
 #include "legible_colours.h"
 #include "media_player.h"
+#include "name_only_file_icons.h"
 #include "port_settings.h"
 #include "reading.h"
 #include "sample_reader.h"
@@ -53,7 +54,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   ShowingErrors([this] { FormCreate(); });
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() { delete OpenDialog1; }
 
 void TForm1::LoadDesign() {
   Ui::TForm1 design;
@@ -86,10 +87,12 @@ void TForm1::UseCaptionTextBackground() {
   const QPalette colours = WithBackground(scheme, scheme.color(QPalette::HighlightedText));
   setPalette(colours);
   CheckBox1->setPalette(WithVisibleFrames(colours));
-  // The reading's controls look disabled once the device is gone.
-  const QPalette readingColours = WithGreyedDisabled(WithVisibleFrames(colours));
-  Edit1->setPalette(readingColours);
-  ProgressBar1->setPalette(readingColours);
+  // The reading's controls look disabled once the device is gone, and the
+  // media buttons while the media does not allow them.
+  const QPalette readingColours = WithVisibleFrames(colours);
+  Edit1->setPalette(WithGreyedDisabled(readingColours));
+  ProgressBar1->setPalette(WithVisibleFill(readingColours, *ProgressBar1));
+  MediaPlayer1->setPalette(WithGreyedDisabled(colours));
 }
 
 // The stored position stands where the whole window fits on the screen
@@ -120,10 +123,14 @@ void TForm1::FollowReadingsCheaply() {
 
 // OpenDialog1 keeps the dialog's defaults: every file listed, one file, and
 // a typed name accepted even if no such file exists (opening it then fails
-// in the error box). Qt's own dialog, so that it behaves alike everywhere.
+// in the error box). Qt's own dialog, so that it behaves alike everywhere,
+// but telling files' types by their names: it opens none of the files it
+// lists (its first folder's are looked at once the event loop runs).
 void TForm1::CreateComponents() {
   OpenDialog1 = new QFileDialog(this);
   OpenDialog1->setObjectName("OpenDialog1");
+  fileIcons_ = std::make_unique<TNameOnlyFileIcons>();
+  OpenDialog1->setIconProvider(fileIcons_.get());
   OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
   OpenDialog1->setFileMode(QFileDialog::AnyFile);
   OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
@@ -179,7 +186,10 @@ void TForm1::FormClose() { ComPort1->Close(); }
 
 void TForm1::CheckBox1Click() { ComPort1->WriteStr(LedCommand(CheckBox1->isChecked())); }
 
+// The window stays live while a file opens; Open pressed again meanwhile
+// does nothing, as one file opens at a time.
 void TForm1::Button1Click() {
+  if (MediaPlayer1->Opening()) return;
   ForgetFileSelection(*OpenDialog1);
   if (OpenDialog1->exec() != QDialog::Accepted) return;
   const QStringList chosen = OpenDialog1->selectedFiles();
@@ -189,9 +199,11 @@ void TForm1::Button1Click() {
 }
 
 // A failing close is shown, and the window closes all the same: the user
-// must always be able to quit.
+// must always be able to quit, also while a file is slow to open, which
+// then gives up (its open() may never return; the port is closed already).
 void TForm1::closeEvent(QCloseEvent* event) {
   ShowingErrors([this] { FormClose(); });
+  MediaPlayer1->GiveUpOpening();
   event->accept();
 }
 
