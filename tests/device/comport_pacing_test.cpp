@@ -15,6 +15,8 @@
 #include <QTest>
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -195,7 +197,12 @@ class ComPortPacingTest : public QObject {
   void readErrorWhilePacedIsADeviceLost() {
     QSignalSpy lost(port_.get(), &TComPort::DeviceLost);
     QSignalSpy closed(port_.get(), &TComPort::Closed);
-    MapPortTo(PortSettings::kPortName, "/dev/ptmx");
+    // Through a link of its own: the port's lock file is named after the
+    // path, and other tests may open a pair at the same time.
+    const QTemporaryDir dir;
+    const QString multiplexer = dir.filePath("ptmx");
+    QVERIFY(QFile::link("/dev/ptmx", multiplexer));
+    MapPortTo(PortSettings::kPortName, multiplexer);
     port_->SetNotificationInterval(kLongMs);
     const std::set<int> before = PseudoTerminalMasters();
     port_->Open();
