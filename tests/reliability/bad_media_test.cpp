@@ -443,15 +443,20 @@ void BadMediaTest::genericErrorGivesWayToTheFirst() {
 
 void BadMediaTest::errorTextOfAFileRewrittenWhileItOpens_data() {
   const QByteArray wav = Contents(media_.Path(MediaKind::Wav));
-  const QByteArray generic = WithoutChannels(wav), specific = wav.left(30);
+  // Each refused by the first element that looks at it, so with the same
+  // text whatever the load: without channels the generic one, random bytes
+  // a specific one.
+  const QByteArray generic = WithoutChannels(wav), specific = RandomBytes(20000);
   QTest::addColumn<QByteArray>("readFirst");
   QTest::addColumn<QByteArray>("readLater");
-  QTest::addColumn<QString>("shown");
-  const QString wrongType = "The stream is of a different type than handled by this element.";
-  QTest::newRow("generic at first") << generic << specific << wrongType;
-  QTest::newRow("specific at first") << specific << generic << wrongType;
-  QTest::newRow("generic at first, opening later") << generic << wav
-                                                   << "GStreamer encountered a general stream error.";
+  QTest::addColumn<QStringList>("shown");  // any one of them
+  const QStringList unknownType{"Could not determine type of stream."};
+  QTest::newRow("generic at first") << generic << specific << unknownType;
+  QTest::newRow("specific at first") << specific << generic << unknownType;
+  // Which of GStreamer's two generic texts comes first depends on the load.
+  QTest::newRow("generic at first, opening later")
+      << generic << wav
+      << QStringList{"GStreamer encountered a general stream error.", "Internal data stream error."};
 }
 
 // The backend's verdict comes from the file as it first read it; the file
@@ -462,7 +467,7 @@ void BadMediaTest::errorTextOfAFileRewrittenWhileItOpens_data() {
 void BadMediaTest::errorTextOfAFileRewrittenWhileItOpens() {
   QFETCH(QByteArray, readFirst);
   QFETCH(QByteArray, readLater);
-  QFETCH(QString, shown);
+  QFETCH(QStringList, shown);
   QTemporaryDir dir;
   const QString path = dir.filePath("rewritten.wav");
   QVERIFY(!readFirst.isEmpty() && !readLater.isEmpty() && WriteFile(path, readFirst));
@@ -481,7 +486,8 @@ void BadMediaTest::errorTextOfAFileRewrittenWhileItOpens() {
   driver.TypeInNextDialog(path);
   linked.form->Button1->click();
   QVERIFY(rewritten);
-  QTRY_COMPARE(driver.BoxTexts(), QStringList{shown});
+  QTRY_COMPARE(driver.Boxes().size(), 1);
+  QVERIFY2(shown.contains(driver.BoxTexts().first()), qPrintable(driver.BoxTexts().first()));
   QTest::qWait(300);  // a late second error would show now
   QCOMPARE(driver.Boxes().size(), 1);
   CheckNoMediaOpen(*linked.form->MediaPlayer1);
