@@ -3,6 +3,7 @@
 // backend's text, the buttons follow what the open media allows, readings
 // set the volume, and the file dialog replaces or keeps the open file.
 
+#include "bar_gains.h"
 #include "frame_step.h"
 #include "linked_window.h"
 #include "main.h"
@@ -11,10 +12,10 @@
 #include "modal_driver.h"
 #include "test_main.h"
 
-#include <QAudio>
 #include <QAudioOutput>
 #include <QBackingStore>
 #include <QCheckBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMediaPlayer>
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -48,11 +50,6 @@ QList<bool> EnabledButtons(const TMediaPlayer& player) {
 }
 
 QList<bool> AsList(const TMediaButtonSet& set) { return QList<bool>(set.begin(), set.end()); }
-
-float VolumeForKnob(int knob) {
-  return float(QAudio::convertVolume(knob / 1000.0, QAudio::LogarithmicVolumeScale,
-                                     QAudio::LinearVolumeScale));
-}
 
 void Press(TMediaPlayer& player, TMediaButton button) {
   QTest::mouseClick(player.Button(button), Qt::LeftButton);
@@ -82,6 +79,7 @@ class MediaPlayerTest : public QObject {
   void lastFrameTargets();
   void stepAndBackMoveOneFrameFromTheFrameOnScreen_data();
   void stepAndBackMoveOneFrameFromTheFrameOnScreen();
+  void reopenedVideoStepsFromItsStart();
   void framesMovedToAreShown_data();
   void framesMovedToAreShown();
   void playOnTheLastFrameStartsAgain();
@@ -90,12 +88,15 @@ class MediaPlayerTest : public QObject {
   void volumeIsKeptForTheNextFile();
   void readingsSetVolumeOfFileOpenedInDialog();
   void secondFileReplacesFirst();
+  void typedPathOpensThatFileAfterOneFromAnotherFolder();
   void cancellingDialogKeepsPlayingFile();
   void typedNameLeavesNoPopupBehind();
   void unplayableFileShowsErrorBox_data();
   void unplayableFileShowsErrorBox();
 
  private:
+  void PauseNumberedClipInTheMiddle(TMediaPlayer& player, int& shown);
+
   MediaFiles media_;
 };
 
@@ -400,6 +401,22 @@ void MediaPlayerTest::frameStepTargets() {
   QCOMPARE(FrameStepTarget(onScreenUs, rate, frames), targetMs);
 }
 
+// Opens the numbered clip, plays it past its middle and pauses; `shown`
+// follows the number of the frame on screen from the open on.
+void MediaPlayerTest::PauseNumberedClipInTheMiddle(TMediaPlayer& player, int& shown) {
+  player.SetFileName(media_.Path(MediaKind::NumberedFrames));
+  player.Open();
+  QVERIFY(player.VideoWindow() != nullptr);
+  connect(player.VideoWindow()->videoSink(), &QVideoSink::videoFrameChanged, this,
+          [&shown](const QVideoFrame& frame) {
+            if (frame.isValid()) shown = FrameNumberShown(frame);
+          });
+  Press(player, TMediaButton::Play);
+  QTRY_VERIFY(shown >= 8);
+  Press(player, TMediaButton::Pause);
+  QTRY_COMPARE(player.Player()->playbackState(), QMediaPlayer::PausedState);
+}
+
 void MediaPlayerTest::lastFrameTargets_data() {
   QTest::addColumn<qint64>("durationMs");
   QTest::addColumn<double>("rate");
@@ -423,8 +440,12 @@ void MediaPlayerTest::lastFrameTargets() {
 void MediaPlayerTest::stepAndBackMoveOneFrameFromTheFrameOnScreen_data() {
   QTest::addColumn<TMediaButton>("button");
   QTest::addColumn<int>("moves");
-  QTest::newRow("step") << TMediaButton::Step << 1;
-  QTest::newRow("back") << TMediaButton::Back << -1;
+  QTest::addColumn<int>("pressesAtOnce");
+  QTest::newRow("step") << TMediaButton::Step << 1 << 1;
+  QTest::newRow("back") << TMediaButton::Back << -1 << 1;
+  // Pressed again before the first step's frame has arrived.
+  QTest::newRow("step twice at once") << TMediaButton::Step << 1 << 2;
+  QTest::newRow("back twice at once") << TMediaButton::Back << -1 << 2;
 }
 
 // Paused in the middle of playing, the frame on screen is the one the user
@@ -432,27 +453,32 @@ void MediaPlayerTest::stepAndBackMoveOneFrameFromTheFrameOnScreen_data() {
 void MediaPlayerTest::stepAndBackMoveOneFrameFromTheFrameOnScreen() {
   QFETCH(TMediaButton, button);
   QFETCH(int, moves);
+  QFETCH(int, pressesAtOnce);
+  moves *= pressesAtOnce;
   TMediaPlayer player;
-  player.SetFileName(media_.Path(MediaKind::NumberedFrames));
-  player.Open();
-  QVERIFY(player.VideoWindow() != nullptr);
   int shown = -1;
-  connect(player.VideoWindow()->videoSink(), &QVideoSink::videoFrameChanged, this,
-          [&](const QVideoFrame& frame) {
-            if (frame.isValid()) shown = FrameNumberShown(frame);
-          });
-  Press(player, TMediaButton::Play);
-  QTRY_VERIFY(shown >= 8);
-  Press(player, TMediaButton::Pause);
-  QTRY_COMPARE(player.Player()->playbackState(), QMediaPlayer::PausedState);
+  PauseNumberedClipInTheMiddle(player, shown);
+  if (QTest::currentTestFailed()) return;
   QTest::qWait(300);  // a frame already on its way arrives
   const int paused = shown;
   for (int press = 1; press <= 2; ++press) {
-    Press(player, button);
+    for (int atOnce = 0; atOnce < pressesAtOnce; ++atOnce) Press(player, button);
     QTRY_COMPARE(shown, paused + press * moves);
     QTest::qWait(300);  // and stays
     QCOMPARE(shown, paused + press * moves);
   }
+}
+
+// The frame on screen belongs to the media it came from: a video opened
+// again after a pause steps from its own start.
+void MediaPlayerTest::reopenedVideoStepsFromItsStart() {
+  TMediaPlayer player;
+  int shown = -1;
+  PauseNumberedClipInTheMiddle(player, shown);
+  if (QTest::currentTestFailed()) return;
+  player.Open();
+  Press(player, TMediaButton::Step);
+  QTRY_COMPARE(player.Player()->position(), qint64(1000 / kNumberedFramesPerSecond));
 }
 
 void MediaPlayerTest::framesMovedToAreShown_data() {
@@ -560,25 +586,21 @@ void MediaPlayerTest::playOnTheLastFrameStartsAgain() {
 void MediaPlayerTest::volumeMapping_data() {
   QTest::addColumn<int>("volume");
   QTest::addColumn<float>("gain");
-  QTest::newRow("silent") << 0 << 0.0f;
-  QTest::newRow("full") << 1000 << 1.0f;
+  for (const BarGain& row : kReadmeBarGains)
+    QTest::addRow("bar %d", row.position) << 10 * row.position << row.gain;
   QTest::newRow("above full holds full") << 1200 << 1.0f;
   QTest::newRow("below silent holds silent") << -5 << 0.0f;
-  QTest::newRow("half way") << 500 << VolumeForKnob(500);
-  QTest::newRow("a tenth") << 100 << VolumeForKnob(100);
 }
 
-// The knob is logarithmic: half way gives much less than half the gain.
+// The knob is logarithmic: half way asks for much less than half the gain.
 void MediaPlayerTest::volumeMapping() {
   QFETCH(int, volume);
   QFETCH(float, gain);
-  QVERIFY(VolumeForKnob(500) > 0.0f && VolumeForKnob(500) < 0.5f);
-  QVERIFY(VolumeForKnob(100) > 0.0f && VolumeForKnob(100) < VolumeForKnob(500));
   TMediaPlayer player;
   player.SetFileName(media_.Path(MediaKind::Wav));
   player.Open();
   QCOMPARE(SetMediaVolume(&player, volume), kMediaVolumeSet);
-  QCOMPARE(player.AudioOutput()->volume(), gain);
+  QVERIFY2(GainIs(player.Volume(), gain), qPrintable(QString::number(player.Volume())));
 }
 
 // Full volume until a volume is set; a volume set while nothing is open is
@@ -593,13 +615,13 @@ void MediaPlayerTest::volumeIsKeptForTheNextFile() {
   player.Close();
   QCOMPARE(SetMediaVolume(&player, 300), kMediaNotOpen);
   player.Open();
-  QCOMPARE(player.AudioOutput()->volume(), VolumeForKnob(300));
+  QVERIFY(GainIs(player.AudioOutput()->volume(), 0.077f));  // bar 30
   QCOMPARE(SetMediaVolume(&player, 100), kMediaVolumeSet);
   player.SetFileName(media_.MissingPath());
   QVERIFY_THROWS_EXCEPTION(EMediaError, player.Open());
   player.SetFileName(media_.Path(MediaKind::Flac));
   player.Open();
-  QCOMPARE(player.AudioOutput()->volume(), VolumeForKnob(100));
+  QVERIFY(GainIs(player.AudioOutput()->volume(), 0.023f));  // bar 10
 }
 
 void MediaPlayerTest::readingsSetVolumeOfFileOpenedInDialog() {
@@ -614,11 +636,15 @@ void MediaPlayerTest::readingsSetVolumeOfFileOpenedInDialog() {
   QCOMPARE(driver.DialogsAnswered(), 1);
   QCOMPARE(form.MediaPlayer1->FileName(), path);
   QCOMPARE(form.MediaPlayer1->DeviceID(), 1);
-  QCOMPARE(form.MediaPlayer1->AudioOutput()->volume(), VolumeForKnob(10 * form.ProgressBar1->value()));
-  const QList<QPair<quint16, int>> readings = {{0, 0}, {1018, 1000}, {512, 500}, {5, 0}, {6, 10}};
-  for (const auto& [raw, knob] : readings) {
+  QVERIFY(GainIs(form.MediaPlayer1->AudioOutput()->volume(), 0.074f));  // raw 300 is bar 29
+  // Raw value and the gain of the bar position it gives.
+  const QList<QPair<quint16, float>> readings = {
+      {0, 0.0f}, {1018, 1.0f}, {512, 0.151f}, {5, 0.0f}, {6, 0.002f}};
+  for (const auto& [raw, gain] : readings) {
     linked.device.Send(SampleBytes(raw));
-    QTRY_COMPARE(form.MediaPlayer1->AudioOutput()->volume(), VolumeForKnob(knob));
+    const QAudioOutput& output = *form.MediaPlayer1->AudioOutput();
+    QTRY_VERIFY2(GainIs(output.volume(), gain),
+                 qPrintable(QString("raw %1: %2").arg(raw).arg(output.volume())));
   }
   QCOMPARE(driver.Boxes().size(), 0);
 }
@@ -641,6 +667,25 @@ void MediaPlayerTest::secondFileReplacesFirst() {
   QCOMPARE(player.Player()->source(), QUrl::fromLocalFile(media_.Path(MediaKind::OggVorbis)));
   QVERIFY(player.DeviceID() != 0 && player.DeviceID() != firstDevice);
   QCOMPARE(player.Player()->playbackState(), QMediaPlayer::StoppedState);
+  QCOMPARE(driver.Boxes().size(), 0);
+}
+
+// Each typed path opens its own file, whatever was opened before from
+// wherever: a file, then one from another folder, then the first again.
+void MediaPlayerTest::typedPathOpensThatFileAfterOneFromAnotherFolder() {
+  QTemporaryDir otherFolder;
+  const QString first = media_.Path(MediaKind::Wav), other = otherFolder.filePath("other.wav");
+  QVERIFY(QFile::copy(first, other));
+  ModalDriver driver;
+  LinkedWindow linked;
+  TMediaPlayer& player = *linked.form->MediaPlayer1;
+  for (const QString& typed : {first, other, first}) {
+    driver.TypeInNextDialog(typed);
+    linked.form->Button1->click();
+    QCOMPARE(player.FileName(), typed);
+    QCOMPARE(player.Player()->source(), QUrl::fromLocalFile(typed));
+  }
+  QCOMPARE(driver.DialogsAnswered(), 3);
   QCOMPARE(driver.Boxes().size(), 0);
 }
 
