@@ -62,7 +62,8 @@ say "building in $build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPELK_BUILD_TESTS=OFF >"$work/cmake.log"
 cmake --build "$build" --target pelk-vorna pelk-bench-decode pelk-bench-reader \
-  pelk-bench-window pelk-bench-feed pelk-bench-mapped pelk-bench-modem-shim >"$work/build.log"
+  pelk-bench-window pelk-bench-feed pelk-bench-mapped pelk-bench-modem-shim pelk-bench-knob \
+  >"$work/build.log"
 bin=$build/bench
 
 if [[ $peer -eq 1 ]] && ! { command -v cutecom && command -v gtkterm; } >/dev/null; then
@@ -227,6 +228,11 @@ kill -TERM "$feeder"; wait "$feeder" || true  # its report: what each listener l
 for name in "${!proc[@]}"; do stop_pid "${proc[$name]}"; done
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
+# --- 5. knob to ear: a private sound server, Xvfb, the program playing -----
+say "knob to ear (bench/knob.sh)"
+"$root/bench/knob.sh" "$bin" "$build/ui/pelk-vorna" ${before:+"$before/ui/pelk-vorna"} \
+  >"$work/knob.md" 2>"$work/knob.log" || say "knob to ear failed: $work/knob.log"
+
 # --- the tables ----------------------------------------------------------
 {
   echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), load $load_before before, $load_after after; $(date -u +%Y-%m-%d)."
@@ -275,6 +281,10 @@ load_after=$(cut -d' ' -f1-3 /proc/loadavg)
        END { for (q in cpu) if (q ~ /^pelk/) for (p in cpu) if (p !~ /^pelk/ && cpu[p] > 0)
                printf "Ratio %s / %s: CPU %.2f, resident memory %.2f\n", q, p, cpu[q] / cpu[p], rss[q] / rss[p] }' \
     "$work/side.txt" | sort
+  echo
+  echo "### Knob to ear: a step of the reading to the new volume heard (ms), 960 samples/s"
+  echo
+  cat "$work/knob.md"
   echo
   echo "From the feeder (lost: the listener's queue was full, mostly before it opened its port; queued: unread when the stream stopped): $(tr '\n' ';' <"$work/feed.log")"
   echo
