@@ -85,10 +85,12 @@ void TForm1::UseCaptionTextBackground() {
   const QPalette colours = WithBackground(scheme, scheme.color(QPalette::HighlightedText));
   setPalette(colours);
   CheckBox1->setPalette(WithVisibleFrames(colours));
-  // The reading's controls look disabled once the device is gone.
-  const QPalette readingColours = WithGreyedDisabled(WithVisibleFrames(colours));
-  Edit1->setPalette(readingColours);
-  ProgressBar1->setPalette(readingColours);
+  // The reading's controls look disabled once the device is gone, and the
+  // media buttons while the media does not allow them.
+  const QPalette readingColours = WithVisibleFrames(colours);
+  Edit1->setPalette(WithGreyedDisabled(readingColours));
+  ProgressBar1->setPalette(WithVisibleFill(readingColours, *ProgressBar1));
+  MediaPlayer1->setPalette(WithGreyedDisabled(colours));
 }
 
 // The stored position stands where the whole window fits on the screen
