@@ -80,13 +80,6 @@ QAudioOutput* TGstStreamVolume::MakeAudioOutput(QObject* parent) {
   return output;
 }
 
-bool TGstStreamVolume::Carried() const {
-  GObject* sink = static_cast<GObject*>(g_weak_ref_get(const_cast<GWeakRef*>(&sink_)));
-  if (sink == nullptr) return false;
-  g_object_unref(sink);
-  return true;
-}
-
 void TGstStreamVolume::Apply(QAudioOutput& output, float gain, bool muted) {
   gain = std::clamp(gain, 0.0f, 1.0f);
   GObject* sink = static_cast<GObject*>(g_weak_ref_get(&sink_));
@@ -100,7 +93,5 @@ void TGstStreamVolume::Apply(QAudioOutput& output, float gain, bool muted) {
   g_object_set(sink, "volume", gdouble(gain), "mute", gboolean(muted), nullptr);
   g_object_unref(sink);
 }
-
-bool TGstStreamVolume::Installed() { return SinkType() != G_TYPE_INVALID; }
 
 void TGstStreamVolume::SetEnabled(bool on) { enabled = on; }

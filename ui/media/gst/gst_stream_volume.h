@@ -19,8 +19,9 @@
 // output made here keeps hold of it, leaves Qt's volume at full, and sets
 // the gain as the sink's stream volume, which the server applies as it
 // mixes. The desktop's mixer shows the program's stream following the knob.
-// Where no such sink was made (no sound server), the gain stays with Qt's
-// volume element, never exactly 0 there.
+// Where no such sink was made (no sound server, or GStreamer without its
+// pulseaudio plugin), the gain stays with Qt's volume element, never exactly
+// 0 there.
 //
 // Remove when: Qt's backend sets QAudioOutput's volume on the sink's stream
 // (GstStreamVolume of a sink that has it), or its volume element sits after
@@ -50,14 +51,10 @@ class TGstStreamVolume {
   // Sends the gain, 0 silent .. 1 full, to the kept sink's stream with
   // Qt's volume at full, or else to Qt's volume element.
   void Apply(QAudioOutput& output, float gain, bool muted);
-  // Whether the kept sink still exists and so carries the gain.
-  bool Carried() const;
 
-  // Whether the sink is registered: GStreamer without pulsesink (no
-  // pulseaudio plugin) leaves the gain to Qt's volume element.
-  static bool Installed();
   // Off, outputs made from now on leave the gain to Qt's volume element,
-  // as where no sound server runs (on by default).
+  // as where no sound server runs: the tests take that route with one too.
+  // On by default.
   static void SetEnabled(bool enabled);
 
  private:
