@@ -62,7 +62,8 @@ say "building in $build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPELK_BUILD_TESTS=OFF >"$work/cmake.log"
 cmake --build "$build" --target pelk-vorna pelk-bench-decode pelk-bench-reader \
-  pelk-bench-window pelk-bench-feed pelk-bench-mapped pelk-bench-modem-shim pelk-bench-knob \
+  pelk-bench-window pelk-bench-feed pelk-bench-mapped pelk-bench-modem-shim pelk-bench-xcb-floor \
+  pelk-bench-knob \
   >"$work/build.log"
 bin=$build/bench
 
