@@ -73,6 +73,7 @@ TGstStreamVolume::~TGstStreamVolume() { g_weak_ref_clear(&sink_); }
 
 QAudioOutput* TGstStreamVolume::MakeAudioOutput(QObject* parent) {
   g_weak_ref_set(&sink_, nullptr);
+  sentGain_ = -1.0f;
   if (!enabled || SinkType() == G_TYPE_INVALID) return new QAudioOutput(parent);
   making = &sink_;
   auto* output = new QAudioOutput(parent);
@@ -90,7 +91,10 @@ void TGstStreamVolume::Apply(QAudioOutput& output, float gain, bool muted) {
   }
   output.setVolume(1.0f);
   output.setMuted(false);
-  g_object_set(sink, "volume", gdouble(gain), "mute", gboolean(muted), nullptr);
+  if (gain != sentGain_ || muted != sentMuted_)
+    g_object_set(sink, "volume", gdouble(gain), "mute", gboolean(muted), nullptr);
+  sentGain_ = gain;
+  sentMuted_ = muted;
   g_object_unref(sink);
 }
 

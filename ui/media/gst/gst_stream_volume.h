@@ -62,4 +62,8 @@ class TGstStreamVolume {
   static void KeepIfMaking(GTypeInstance* instance, gpointer);
 
   GWeakRef sink_;
+  // What the kept sink was last given: a reading that leaves the gain as it
+  // was costs the server no message.
+  float sentGain_ = -1.0f;
+  bool sentMuted_ = false;
 };
