@@ -5,6 +5,7 @@
 #include "error_box.h"
 #include "legible_colours.h"
 #include "media_player.h"
+#include "name_only_file_icons.h"
 #include "port_settings.h"
 #include "reading.h"
 #include "sample_reader.h"
@@ -52,7 +53,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   ShowingErrors([this] { FormCreate(); });
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() { delete OpenDialog1; }
 
 void TForm1::LoadDesign() {
   Ui::TForm1 design;
@@ -121,10 +122,14 @@ void TForm1::FollowReadingsCheaply() {
 
 // OpenDialog1 keeps the dialog's defaults: every file listed, one file, and
 // a typed name accepted even if no such file exists (opening it then fails
-// in the error box). Qt's own dialog, so that it behaves alike everywhere.
+// in the error box). Qt's own dialog, so that it behaves alike everywhere,
+// but telling files' types by their names: it opens none of the files it
+// lists (its first folder's are looked at once the event loop runs).
 void TForm1::CreateComponents() {
   OpenDialog1 = new QFileDialog(this);
   OpenDialog1->setObjectName("OpenDialog1");
+  fileIcons_ = std::make_unique<TNameOnlyFileIcons>();
+  OpenDialog1->setIconProvider(fileIcons_.get());
   OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
   OpenDialog1->setFileMode(QFileDialog::AnyFile);
   OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
@@ -180,7 +185,10 @@ void TForm1::FormClose() { ComPort1->Close(); }
 
 void TForm1::CheckBox1Click() { ComPort1->WriteStr(LedCommand(CheckBox1->isChecked())); }
 
+// The window stays live while a file opens; Open pressed again meanwhile
+// does nothing, as one file opens at a time.
 void TForm1::Button1Click() {
+  if (MediaPlayer1->Opening()) return;
   if (OpenDialog1->exec() != QDialog::Accepted) return;
   const QStringList chosen = OpenDialog1->selectedFiles();
   if (chosen.isEmpty()) return;
@@ -189,9 +197,11 @@ void TForm1::Button1Click() {
 }
 
 // A failing close is shown, and the window closes all the same: the user
-// must always be able to quit.
+// must always be able to quit, also while a file is slow to open, which
+// then gives up (its open() may never return; the port is closed already).
 void TForm1::closeEvent(QCloseEvent* event) {
   ShowingErrors([this] { FormClose(); });
+  MediaPlayer1->GiveUpOpening();
   event->accept();
 }
 

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class QCheckBox;
@@ -17,6 +18,7 @@ class QProgressBar;
 class QPushButton;
 class TComPort;
 class TMediaPlayer;
+class TNameOnlyFileIcons;
 
 class TForm1 : public QWidget {
   Q_OBJECT
@@ -72,6 +74,7 @@ class TForm1 : public QWidget {
   void FollowReadingsCheaply();
 
   TSampleReader* sampleReader_ = nullptr;
+  std::unique_ptr<TNameOnlyFileIcons> fileIcons_;  // OpenDialog1's, which it outlives
   std::string decimalSeparator_ = ".";
   bool outerSizeFitted_ = false;
 };
