@@ -57,6 +57,13 @@ double SinkRecording::Rms(qint64 from, qint64 to) const {
   return to > from ? std::sqrt(energy / double(to - from)) : 0.0;
 }
 
+std::optional<qint64> SinkRecording::FirstWindowAbove(qint64 from, qint64 window,
+                                                     double level) const {
+  for (qint64 start = std::max<qint64>(from, 0); start + window <= Samples(); start += window / 2)
+    if (Rms(start, start + window) > level) return start;
+  return std::nullopt;
+}
+
 int SinkRecording::Peak(qint64 from, qint64 to) const {
   int peak = 0;
   for (qint64 index = from; index < std::min(to, Samples()); ++index)

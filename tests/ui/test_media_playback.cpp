@@ -231,8 +231,12 @@ void MediaPlaybackTest::firstSoundAtTheReadingsVolume() {
   QVERIFY(full > 1000.0);
   const double loudest = recording.LoudestWindow(afterStop ? pressed : 0, 10 * kMs);
   const double allowed = full * gain;
+  const std::optional<qint64> loud = recording.FirstWindowAbove(afterStop ? pressed : 0, 10 * kMs,
+                                                                allowed * 1.1 + 20.0);
   QVERIFY2(loudest <= allowed * 1.1 + 20.0,
-           qPrintable(QString("loudest %1, allowed %2").arg(loudest).arg(allowed)));
+           qPrintable(QString("loudest %1, allowed %2; the first 10 ms above it from %3 ms "
+                              "after the press")
+                          .arg(loudest).arg(allowed).arg(loud ? (*loud - pressed) / kMs : 0)));
   QVERIFY2(loudest >= allowed * 0.8, qPrintable(QString("loudest %1, expected %2").arg(loudest).arg(allowed)));
   if (gain > 0.0) {
     const std::optional<qint64> sound = recording.FirstAbove(pressed, int(allowed / 4));
