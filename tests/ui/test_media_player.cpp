@@ -31,6 +31,10 @@
 Q_DECLARE_METATYPE(MediaKind)
 Q_DECLARE_METATYPE(TMediaButton)
 
+// How a video stands when a button is pressed.
+enum class VideoAt { Paused, Playing, Stopped, Ended };
+Q_DECLARE_METATYPE(VideoAt)
+
 namespace {
 
 using State = QMediaPlayer::PlaybackState;
@@ -73,8 +77,13 @@ class MediaPlayerTest : public QObject {
   void largeVideoFitsTheScreen();
   void frameStepTargets_data();
   void frameStepTargets();
+  void lastFrameTargets_data();
+  void lastFrameTargets();
   void stepAndBackMoveOneFrameFromTheFrameOnScreen_data();
   void stepAndBackMoveOneFrameFromTheFrameOnScreen();
+  void framesMovedToAreShown_data();
+  void framesMovedToAreShown();
+  void playOnTheLastFrameStartsAgain();
   void volumeMapping_data();
   void volumeMapping();
   void volumeIsKeptForTheNextFile();
@@ -387,6 +396,26 @@ void MediaPlayerTest::frameStepTargets() {
   QCOMPARE(FrameStepTarget(onScreenUs, rate, frames), targetMs);
 }
 
+void MediaPlayerTest::lastFrameTargets_data() {
+  QTest::addColumn<qint64>("durationMs");
+  QTest::addColumn<double>("rate");
+  QTest::addColumn<qint64>("targetMs");
+  QTest::newRow("10 fps, 20 frames") << qint64(2000) << 10.0 << qint64(1900);
+  // 60 frames of 33.37 ms: the last starts at 1968.6 ms.
+  QTest::newRow("29.97 fps, 60 frames") << qint64(2002) << 30000 / 1001.0 << qint64(1969);
+  // 62 frames last 2068.7 ms, rounded up to 2069; the last starts at 2035.4.
+  QTest::newRow("29.97 fps, duration rounded up") << qint64(2069) << 30000 / 1001.0
+                                                  << qint64(2036);
+  QTest::newRow("no duration") << qint64(0) << 25.0 << qint64(0);
+}
+
+void MediaPlayerTest::lastFrameTargets() {
+  QFETCH(qint64, durationMs);
+  QFETCH(double, rate);
+  QFETCH(qint64, targetMs);
+  QCOMPARE(LastFrameTarget(durationMs, rate), targetMs);
+}
+
 void MediaPlayerTest::stepAndBackMoveOneFrameFromTheFrameOnScreen_data() {
   QTest::addColumn<TMediaButton>("button");
   QTest::addColumn<int>("moves");
@@ -420,6 +449,108 @@ void MediaPlayerTest::stepAndBackMoveOneFrameFromTheFrameOnScreen() {
     QTest::qWait(300);  // and stays
     QCOMPARE(shown, paused + press * moves);
   }
+}
+
+void MediaPlayerTest::framesMovedToAreShown_data() {
+  QTest::addColumn<TMediaButton>("button");
+  QTest::addColumn<VideoAt>("at");
+  QTest::addColumn<int>("shown");
+  QTest::addColumn<TMediaButton>("then");
+  QTest::addColumn<int>("thenShown");
+  const int last = kGeneratedMediaMs * kNumberedFramesPerSecond / 1000 - 1;
+  QTest::newRow("next, paused") << TMediaButton::Next << VideoAt::Paused << last
+                                << TMediaButton::Back << last - 1;
+  QTest::newRow("next, playing") << TMediaButton::Next << VideoAt::Playing << last
+                                 << TMediaButton::Back << last - 1;
+  QTest::newRow("prev, paused") << TMediaButton::Prev << VideoAt::Paused << 0 << TMediaButton::Step
+                                << 1;
+  QTest::newRow("prev, played to the end") << TMediaButton::Prev << VideoAt::Ended << 0
+                                           << TMediaButton::Step << 1;
+  QTest::newRow("step, stopped") << TMediaButton::Step << VideoAt::Stopped << 1
+                                 << TMediaButton::Back << 0;
+}
+
+namespace {
+
+// From playing, past its eighth frame.
+void BringVideoTo(TMediaPlayer& player, VideoAt at) {
+  QMediaPlayer& backend = *player.Player();
+  switch (at) {
+    case VideoAt::Playing: break;
+    case VideoAt::Paused:
+      Press(player, TMediaButton::Pause);
+      QTRY_COMPARE(backend.playbackState(), QMediaPlayer::PausedState);
+      break;
+    case VideoAt::Stopped:
+      Press(player, TMediaButton::Stop);
+      QTRY_COMPARE(backend.playbackState(), QMediaPlayer::StoppedState);
+      break;
+    case VideoAt::Ended:
+      QTRY_COMPARE_WITH_TIMEOUT(backend.mediaStatus(), QMediaPlayer::EndOfMedia, 10000);
+      break;
+  }
+}
+
+}  // namespace
+
+// Next shows the last frame and Prev the first, however the video stands,
+// and a step from there counts from that frame; so does a step after Stop,
+// which shows no frame. The window's picture is the sink's current frame.
+void MediaPlayerTest::framesMovedToAreShown() {
+  QFETCH(TMediaButton, button);
+  QFETCH(VideoAt, at);
+  QFETCH(int, shown);
+  QFETCH(TMediaButton, then);
+  QFETCH(int, thenShown);
+  TMediaPlayer player;
+  player.SetFileName(media_.Path(MediaKind::NumberedFrames));
+  player.Open();
+  QVERIFY(player.VideoWindow() != nullptr);
+  QVideoSink* sink = player.VideoWindow()->videoSink();
+  int delivered = -1;
+  connect(sink, &QVideoSink::videoFrameChanged, this, [&](const QVideoFrame& frame) {
+    if (frame.isValid()) delivered = FrameNumberShown(frame);
+  });
+  auto onScreen = [sink] { return FrameNumberShown(sink->videoFrame()); };
+  Press(player, TMediaButton::Play);
+  QTRY_VERIFY(delivered >= 8);
+  BringVideoTo(player, at);
+  if (QTest::currentTestFailed()) return;
+  QTest::qWait(300);  // a frame already on its way arrives
+  Press(player, button);
+  QTRY_COMPARE(delivered, shown);
+  QTest::qWait(500);  // and stays, also once a playing video has ended
+  QCOMPARE(delivered, shown);
+  QCOMPARE(onScreen(), shown);
+  Press(player, then);
+  QTRY_COMPARE(delivered, thenShown);
+  QTest::qWait(300);
+  QCOMPARE(onScreen(), thenShown);
+}
+
+// On the last frame, where Next leaves a video, the video is at its end:
+// Play starts it again from the beginning.
+void MediaPlayerTest::playOnTheLastFrameStartsAgain() {
+  TMediaPlayer player;
+  player.SetFileName(media_.Path(MediaKind::NumberedFrames));
+  player.Open();
+  QVERIFY(player.VideoWindow() != nullptr);
+  QList<int> delivered;
+  connect(player.VideoWindow()->videoSink(), &QVideoSink::videoFrameChanged, this,
+          [&](const QVideoFrame& frame) {
+            if (frame.isValid()) delivered << FrameNumberShown(frame);
+          });
+  Press(player, TMediaButton::Play);
+  QTRY_VERIFY(!delivered.isEmpty() && delivered.last() >= 3);
+  const int last = kGeneratedMediaMs * kNumberedFramesPerSecond / 1000 - 1;
+  Press(player, TMediaButton::Next);
+  QTRY_COMPARE(delivered.last(), last);
+  QTRY_COMPARE(player.Player()->playbackState(), QMediaPlayer::PausedState);
+  delivered.clear();
+  Press(player, TMediaButton::Play);
+  QTRY_VERIFY(!delivered.isEmpty() && delivered.last() >= 5);
+  QVERIFY2(*std::min_element(delivered.begin(), delivered.end()) <= 1,
+           "played on from the last frame");
 }
 
 void MediaPlayerTest::volumeMapping_data() {

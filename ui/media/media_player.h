@@ -89,12 +89,18 @@ class TMediaPlayer : public QWidget {
  private:
   void CreateButtons();
   void LayOutButtons();
-  void UpdateButtons();
+  void UpdateButtons(bool focusFollowsState = false);
+  void FocusUndoingButton();
   void Adopt(QMediaPlayer* player, QAudioOutput* output);
   void Press(TMediaButton button);
   void Play();
   void PauseOrResume();
+  void Stop();
+  void GoToEnd();
   void StepBy(int steps);
+  std::optional<double> FrameRate() const;
+  qint64 EndPosition() const;
+  void SeekTo(qint64 positionMs);
   void FrameShown(const QVideoFrame& frame);
   std::optional<QString> LoadSource(QMediaPlayer& player, const QUrl& source) const;
   void StartSoundStreamOnce(QMediaPlayer& player, QAudioOutput& output);
