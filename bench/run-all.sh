@@ -63,7 +63,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPELK_BUILD_TESTS=OFF >"$work/cmake.log"
 cmake --build "$build" --target pelk-vorna pelk-bench-decode pelk-bench-reader \
   pelk-bench-window pelk-bench-feed pelk-bench-mapped pelk-bench-modem-shim \
-  pelk-bench-xcb-floor pelk-bench-media-memory >"$work/build.log"
+  pelk-bench-xcb-floor pelk-bench-media-memory pelk-bench-knob >"$work/build.log"
 bin=$build/bench
 
 if [[ $peer -eq 1 ]] && ! { command -v cutecom && command -v gtkterm; } >/dev/null; then
@@ -239,6 +239,11 @@ PULSE_SERVER=unix:$pulse/native QT_QPA_PLATFORM=xcb "$bin/pelk-bench-media-memor
   >"$work/media-memory.txt" 2>"$work/media-memory.log" || say "media memory bench failed: $work/media-memory.log"
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
+# --- 6. knob to ear: a private sound server, Xvfb, the program playing -----
+say "knob to ear (bench/knob.sh)"
+"$root/bench/knob.sh" "$bin" "$build/ui/pelk-vorna" ${before:+"$before/ui/pelk-vorna"} \
+  >"$work/knob.md" 2>"$work/knob.log" || say "knob to ear failed: $work/knob.log"
+
 # --- the tables ----------------------------------------------------------
 {
   echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), load $load_before before, $load_after after; $(date -u +%Y-%m-%d)."
@@ -291,6 +296,10 @@ load_after=$(cut -d' ' -f1-3 /proc/loadavg)
   echo "### Memory across media opens (pelk-bench-media-memory, under Xvfb, into a null sink)"
   echo
   sed 's/^/    /' "$work/media-memory.txt"
+  echo
+  echo "### Knob to ear: a step of the reading to the new volume heard (ms), 960 samples/s"
+  echo
+  cat "$work/knob.md"
   echo
   echo "From the feeder (lost: the listener's queue was full, mostly before it opened its port; queued: unread when the stream stopped): $(tr '\n' ';' <"$work/feed.log")"
   echo

@@ -7,6 +7,7 @@
 #include "video_window_release.h"
 
 #include "gst_source_gate.h"
+#include "gst_stream_volume.h"
 #include "media_error_text.h"
 
 #include <QAudioOutput>
@@ -34,7 +35,8 @@ constexpr QSize kDefaultVideoSize(320, 240);
 
 }  // namespace
 
-TMediaPlayer::TMediaPlayer(QWidget* parent) : QWidget(parent) {
+TMediaPlayer::TMediaPlayer(QWidget* parent)
+    : QWidget(parent), streamVolume_(std::make_unique<TGstStreamVolume>()) {
   CreateButtons();
   LayOutButtons();
   UpdateButtons();
@@ -115,8 +117,8 @@ void TMediaPlayer::Open() {
   if (givingUp_) return;
   if (refusal) throw EMediaError(refusal->toStdString());
   auto* player = new QMediaPlayer(this);
-  auto* output = new QAudioOutput(player);
-  output->setMuted(true);  // until the sound stream has been started once
+  QAudioOutput* output = streamVolume_->MakeAudioOutput(player);
+  streamVolume_->Apply(*output, volume_, true);  // muted until the stream has been started once
   player->setAudioOutput(output);
   const std::optional<QString> failure = LoadSource(*player, QUrl::fromLocalFile(fileName_));
   if (failure || givingUp_) {
@@ -149,8 +151,7 @@ void TMediaPlayer::StartSoundStreamOnce(QMediaPlayer& player, QAudioOutput& outp
     WaitWhileLive([&] { return givingUp_ || player.position() > 0; }, kSoundStartTimeoutMs);
     player.pause();
   }
-  output.setVolume(volume_);
-  output.setMuted(false);
+  streamVolume_->Apply(output, volume_, false);
   player.stop();
 }
 
@@ -218,7 +219,7 @@ void TMediaPlayer::Close() {
 
 void TMediaPlayer::SetVolume(float gain) {
   volume_ = std::clamp(gain, 0.0f, 1.0f);
-  if (audioOutput_ != nullptr) audioOutput_->setVolume(volume_);
+  if (audioOutput_ != nullptr) streamVolume_->Apply(*audioOutput_, volume_, false);
 }
 
 void TMediaPlayer::Press(TMediaButton button) {

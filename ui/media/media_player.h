@@ -15,10 +15,12 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
 class QAudioOutput;
+class TGstStreamVolume;
 class QMediaPlayer;
 class QToolButton;
 class QUrl;
@@ -108,6 +110,7 @@ class TMediaPlayer : public QWidget {
 
   QMediaPlayer* player_ = nullptr;
   QAudioOutput* audioOutput_ = nullptr;
+  std::unique_ptr<TGstStreamVolume> streamVolume_;  // where the gain goes
   QVideoWidget* videoWindow_ = nullptr;
   QSize videoSize_;  // the open video's own
   std::array<QToolButton*, kMediaButtonCount> buttons_{};
