@@ -2,7 +2,8 @@
 # Hunts for tests that fail by chance: builds once, then runs the whole
 # suite N times on a small, busy machine, the way the README passes it:
 # two cores (taskset), each kept busy by a loop of its own, and two copies
-# of the suite at once, each in its own build tree. Lists every test that
+# of the suite at once: this clone's, and that of a copy of its files (as a
+# second clone would be) in build/flake-hunt/copy. Lists every test that
 # failed even once, with the log of each failure, and fails if there was
 # one.
 #
@@ -27,11 +28,13 @@ while (($#)); do
   esac
 done
 
-# The second copy's tree: the preset's settings at another place.
-trees=("build/$preset" "build/$preset-copy")
-for tree in "${trees[@]}"; do
-  cmake --preset "$preset" -B "$tree" >/dev/null
-  cmake --build "$tree"
+# The second copy is a copy of this clone's files, built by the same preset
+# in its own tree: ctest takes a preset's tree from the preset alone.
+clones=(. build/flake-hunt/copy)
+mkdir -p "${clones[1]}"
+tar -c --exclude=./build --exclude=./.git . | tar -x -C "${clones[1]}"
+for clone in "${clones[@]}"; do
+  (cd "$clone" && cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset")
 done
 
 logs=build/flake-hunt/$preset-$(date -u +%Y%m%dT%H%M%S)
@@ -54,13 +57,13 @@ done
 # ctest's full log (every test's output) and the list of its failures are
 # kept under the run's name.
 copy() {
-  local name=$logs/run-$1.$2 tree=${trees[$2]}
-  rm -f "$tree"/Testing/Temporary/LastTest*.log
-  taskset -c "$cores" ctest --preset "$preset" --test-dir "$tree" "${ctest_args[@]}" \
+  local name=$PWD/$logs/run-$1.$2 results=${clones[$2]}/build/$preset/Testing/Temporary
+  rm -f "$results"/LastTest*.log
+  (cd "${clones[$2]}" && taskset -c "$cores" ctest --preset "$preset" "${ctest_args[@]}") \
     >"$name.out" 2>&1 || true
-  cp "$tree/Testing/Temporary/LastTest.log" "$name.log" 2>/dev/null || true
-  if [[ -s $tree/Testing/Temporary/LastTestsFailed.log ]]; then
-    cut -d: -f2- "$tree/Testing/Temporary/LastTestsFailed.log" >"$name.failed"
+  cp "$results/LastTest.log" "$name.log" 2>/dev/null || true
+  if [[ -s $results/LastTestsFailed.log ]]; then
+    cut -d: -f2- "$results/LastTestsFailed.log" >"$name.failed"
   elif ! grep -q 'tests passed' "$name.out"; then
     echo "(ctest itself failed)" >"$name.failed"  # no summary: see the .out
   fi

@@ -178,14 +178,17 @@ window_active() {
 }
 
 # activate WINDOW: asks the window manager to activate WINDOW, again every
-# 2 s, until it is active; fails after 30 s. Returns 1 once WINDOW is gone.
-# (xdotool's own --sync gives up silently after a while.)
+# 2 s, until it is active: returns 0 then, 1 once WINDOW is gone, 2 if it is
+# still not active after 30 s (a program that does not answer may not be
+# given the focus). xdotool's own --sync gives up silently after a while.
 activate() {
   local window=$1 deadline=$((SECONDS + 30)) asked=-2
   until window_active "$window"; do
     window_shown "$window" || return 1
-    ((SECONDS < deadline)) ||
-      fail "window $(printf '0x%x' "$window") never became active (active: $(timeout 10 xdotool getactivewindow 2>&1))"
+    if ((SECONDS >= deadline)); then
+      echo "window $(printf '0x%x' "$window") not active after 30 s; active: $(timeout 10 xdotool getactivewindow 2>&1)" >&2
+      return 2
+    fi
     if ((SECONDS - asked >= 2)); then
       timeout 10 xdotool windowactivate "$window" 2>/dev/null || true
       asked=$SECONDS
@@ -196,9 +199,10 @@ activate() {
 
 # Real key strokes (XTEST) to WINDOW, sent once it is active.
 keys_to() {
-  local window=$1
+  local window=$1 active=0
   shift
-  activate "$window" || fail "window $(printf '0x%x' "$window") went away before keys $*"
+  activate "$window" || active=$?
+  ((active == 0)) || fail "window $(printf '0x%x' "$window") $( ((active == 1)) && echo "went away" || echo "never became active") before keys $*"
   timeout 10 xdotool key --clearmodifiers "$@"
 }
 
@@ -206,20 +210,26 @@ keys_to() {
 # box's Return, the window manager's Alt+F4) until the window is gone or
 # the process has ended; asked again, as a user asks again, while the
 # window is still up 10 s after the last request. REQUESTS is how many were
-# made. A window still up after 30 s fails, with the program's stacks.
+# made. A window still up 30 s after the first, or never made active,
+# fails the test, with the program's thread stacks.
 keys_until_gone() {
-  local what=$1 pid=$2 window=$3 deadline=$((SECONDS + 30)) asked=-10
+  local what=$1 pid=$2 window=$3 first= asked=-10 active=0
   shift 3
   REQUESTS=0
   while process_running "$pid" && window_shown "$window"; do
-    if ((SECONDS - asked >= 10)) && activate "$window"; then
-      timeout 10 xdotool key --clearmodifiers "$@"
-      REQUESTS=$((REQUESTS + 1))
+    if ((SECONDS - asked >= 10)); then
+      active=0
+      activate "$window" || active=$?
+      if ((active == 0)); then
+        timeout 10 xdotool key --clearmodifiers "$@"
+        REQUESTS=$((REQUESTS + 1))
+        first=${first:-$SECONDS}
+      fi
       asked=$SECONDS
     fi
-    if ((SECONDS >= deadline)); then
+    if ((active == 2 || SECONDS >= ${first:-SECONDS} + 30)); then
       show_stacks "$pid"
-      fail "$what: window $(printf '0x%x' "$window") still up 30 s after the first of $REQUESTS request(s) ($*)"
+      fail "$what: window $(printf '0x%x' "$window") still up after $REQUESTS request(s) ($*)"
     fi
     sleep 0.1
   done
