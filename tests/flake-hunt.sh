@@ -81,7 +81,7 @@ for ((run = 1; run <= runs; run++)); do
   first=$!
   copy "$run" 1
   wait "$first"
-  failed=$(cat "$logs/run-$run".*.failed 2>/dev/null | tr '\n' ' ')
+  failed=$(cat "$logs/run-$run".*.failed 2>/dev/null | tr '\n' ' ' || true)
   echo "run $run of $runs: $((SECONDS - started)) s; failed: ${failed:-none}"
 done
 

@@ -27,6 +27,24 @@ QString FirstErrorOn(GstBus* bus, int timeoutMs) {
   return text;
 }
 
+// One pipeline of its own: uridecodebin without outputs.
+QString FirstErrorOpening(const QUrl& source, int timeoutMs) {
+  GstElement* decoder = gst_element_factory_make("uridecodebin", nullptr);
+  if (decoder == nullptr) return {};
+  GstElement* pipeline = gst_pipeline_new(nullptr);
+  gst_bin_add(GST_BIN(pipeline), decoder);
+  g_object_set(decoder, "uri", source.toEncoded().constData(), nullptr);
+  GstBus* bus = gst_element_get_bus(pipeline);
+  gst_element_set_state(pipeline, GST_STATE_PAUSED);
+  const QString text = FirstErrorOn(bus, timeoutMs);
+  gst_element_set_state(pipeline, GST_STATE_NULL);
+  gst_object_unref(bus);
+  gst_object_unref(pipeline);
+  return text;
+}
+
+constexpr int kOpensForASpecificError = 3;
+
 }  // namespace
 
 bool IsGenericMediaError(const QString& text) {
@@ -40,16 +58,10 @@ bool IsGenericMediaError(const QString& text) {
 
 QString FirstMediaError(const QUrl& source, int timeoutMs) {
   InitialiseGStreamer();
-  GstElement* decoder = gst_element_factory_make("uridecodebin", nullptr);
-  if (decoder == nullptr) return {};
-  GstElement* pipeline = gst_pipeline_new(nullptr);
-  gst_bin_add(GST_BIN(pipeline), decoder);
-  g_object_set(decoder, "uri", source.toEncoded().constData(), nullptr);
-  GstBus* bus = gst_element_get_bus(pipeline);
-  gst_element_set_state(pipeline, GST_STATE_PAUSED);
-  const QString text = FirstErrorOn(bus, timeoutMs);
-  gst_element_set_state(pipeline, GST_STATE_NULL);
-  gst_object_unref(bus);
-  gst_object_unref(pipeline);
+  QString text;
+  for (int open = 0; open < kOpensForASpecificError; ++open) {
+    text = FirstErrorOpening(source, timeoutMs);
+    if (!IsGenericMediaError(text)) break;
+  }
   return text;
 }
