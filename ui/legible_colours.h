@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QPalette>
 
+class QProgressBar;
+
 // Contrast ratio of two colours by their relative luminance, 1 to 21, as
 // the accessibility guidelines define it.
 double ContrastRatio(const QColor& first, const QColor& second);
@@ -23,12 +25,22 @@ QPalette WithBackground(QPalette palette, const QColor& background);
 // box's indicator, a bar's track and a text box in a shade of the window
 // colour, so the window colour is taken halfway to the text colour, which
 // keeps those frames visible where the control's fill is the background's
-// own colour.
+// own colour. The Windows style draws them in the dark and shadow colours,
+// which are shaded where needed to stand out 3:1 from the background.
 QPalette WithVisibleFrames(QPalette palette);
 
-// For the controls that show the reading: styles draw a disabled control in
-// the palette's disabled colours, and a scheme that gives the disabled group
-// the same text or highlight colour as the active one would draw a reading
-// no longer live as if it were. Those are greyed: the text halfway to the
-// base colour, the highlight (a bar's fill) in the disabled text colour.
+// For `bar`: its fill (the highlight colour) stands out at least 3:1 from
+// its bare track in the colour its style paints it (Fusion the base
+// colour, Windows the window colour); where the scheme's fill does not, it
+// is shaded darker or lighter in its own hue. Disabled, the fill is the
+// grey of the active fill's lightness, standing out from the disabled
+// track alike.
+QPalette WithVisibleFill(QPalette palette, const QProgressBar& bar);
+
+// For the controls that show the reading and the media buttons: styles draw
+// a disabled control in the palette's disabled colours, which some schemes
+// make as strong as the active ones (or the very same), so that a control
+// not live would look live. The disabled text and button text stand out
+// from their backgrounds at most half as much as the active ones, and no
+// more than 3:1; a scheme's own that does so stays.
 QPalette WithGreyedDisabled(QPalette palette);

@@ -5,6 +5,7 @@
 #include "error_box.h"
 #include "legible_colours.h"
 #include "media_player.h"
+#include "name_only_file_icons.h"
 #include "port_settings.h"
 #include "reading.h"
 #include "sample_reader.h"
@@ -20,6 +21,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 TForm1* Form1 = nullptr;
@@ -32,6 +34,8 @@ constexpr QPoint kStoredPosition(251, 158);
 constexpr QSize kOuterSize(289, 345);
 
 constexpr int kVolumeFull = 1000;
+
+int TimerMs(std::int64_t ms) { return int(std::min<std::int64_t>(ms, std::numeric_limits<int>::max())); }
 
 // Return in the dialog's name box accepts the dialog but can leave the
 // box's completion list open, where it would swallow the user's next click.
@@ -52,7 +56,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   ShowingErrors([this] { FormCreate(); });
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() { delete OpenDialog1; }
 
 void TForm1::LoadDesign() {
   Ui::TForm1 design;
@@ -85,10 +89,12 @@ void TForm1::UseCaptionTextBackground() {
   const QPalette colours = WithBackground(scheme, scheme.color(QPalette::HighlightedText));
   setPalette(colours);
   CheckBox1->setPalette(WithVisibleFrames(colours));
-  // The reading's controls look disabled once the device is gone.
-  const QPalette readingColours = WithGreyedDisabled(WithVisibleFrames(colours));
-  Edit1->setPalette(readingColours);
-  ProgressBar1->setPalette(readingColours);
+  // The reading's controls look disabled once the device is gone, and the
+  // media buttons while the media does not allow them.
+  const QPalette readingColours = WithVisibleFrames(colours);
+  Edit1->setPalette(WithGreyedDisabled(readingColours));
+  ProgressBar1->setPalette(WithVisibleFill(readingColours, *ProgressBar1));
+  MediaPlayer1->setPalette(WithGreyedDisabled(colours));
 }
 
 // The stored position stands where the whole window fits on the screen
@@ -119,16 +125,21 @@ void TForm1::FollowReadingsCheaply() {
 
 // OpenDialog1 keeps the dialog's defaults: every file listed, one file, and
 // a typed name accepted even if no such file exists (opening it then fails
-// in the error box). Qt's own dialog, so that it behaves alike everywhere.
+// in the error box). Qt's own dialog, so that it behaves alike everywhere,
+// but telling files' types by their names: it opens none of the files it
+// lists (its first folder's are looked at once the event loop runs).
 void TForm1::CreateComponents() {
   OpenDialog1 = new QFileDialog(this);
   OpenDialog1->setObjectName("OpenDialog1");
+  fileIcons_ = std::make_unique<TNameOnlyFileIcons>();
+  OpenDialog1->setIconProvider(fileIcons_.get());
   OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
   OpenDialog1->setFileMode(QFileDialog::AnyFile);
   OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
   connect(OpenDialog1, &QDialog::finished, OpenDialog1,
           [dialog = OpenDialog1] { CloseCompletionLists(dialog); });
   sampleReader_ = new TSampleReader(*ComPort1, this);
+  WatchForSilence();
   FollowScreenRefresh();
 }
 
@@ -156,6 +167,40 @@ void TForm1::ShowReadingNotLive() {
   ProgressBar1->setEnabled(false);
 }
 
+void TForm1::ShowReadingLive() {
+  if (Edit1->isEnabled() && ProgressBar1->isEnabled()) return;
+  Edit1->setEnabled(true);
+  ProgressBar1->setEnabled(true);
+}
+
+// A device that stops sending would leave its last reading looking live for
+// good. Once no sample has come for clearly longer than the device's own
+// pace, the reading is shown as not live, until the next sample comes.
+void TForm1::WatchForSilence() {
+  clock_.start();
+  silenceTimer_ = new QTimer(this);
+  silenceTimer_->setSingleShot(true);
+  connect(silenceTimer_, &QTimer::timeout, this, &TForm1::CheckSilence);
+}
+
+// The timer is started again only when the silence allowed has become
+// shorter than what it has left; otherwise it looks again when it runs out.
+void TForm1::FollowDevicePace() {
+  devicePace_.Arrived(clock_.elapsed());
+  ShowReadingLive();
+  const std::optional<std::int64_t> limit = devicePace_.SilenceLimitMs();
+  if (limit && (!silenceTimer_->isActive() || silenceTimer_->remainingTime() > *limit))
+    silenceTimer_->start(TimerMs(*limit));
+}
+
+void TForm1::CheckSilence() {
+  const std::optional<std::int64_t> limit = devicePace_.SilenceLimitMs();
+  if (!limit || !ComPort1->Connected()) return;
+  const std::int64_t silentMs = clock_.elapsed() - *devicePace_.LastArrivalMs();
+  if (silentMs < *limit) return silenceTimer_->start(TimerMs(*limit - silentMs));
+  ShowReadingNotLive();
+}
+
 // Takes every complete sample waiting, so none piles up behind the device,
 // and shows the newest. The bar is given the level it can hold, because
 // QProgressBar ignores a value outside its range instead of holding the
@@ -163,6 +208,7 @@ void TForm1::ShowReadingNotLive() {
 void TForm1::ComPort1RxChar(int /*Count*/) {
   const std::optional<TRawSample> sample = sampleReader_->TakeNewest();
   if (!sample) return;
+  FollowDevicePace();
   const TReading reading = DecodeSample(sample->First, sample->Second, decimalSeparator_);
   const QString text = QString::fromStdString(reading.VoltText);
   if (Edit1->text() != text) Edit1->setText(text);
@@ -178,7 +224,10 @@ void TForm1::FormClose() { ComPort1->Close(); }
 
 void TForm1::CheckBox1Click() { ComPort1->WriteStr(LedCommand(CheckBox1->isChecked())); }
 
+// The window stays live while a file opens; Open pressed again meanwhile
+// does nothing, as one file opens at a time.
 void TForm1::Button1Click() {
+  if (MediaPlayer1->Opening()) return;
   if (OpenDialog1->exec() != QDialog::Accepted) return;
   const QStringList chosen = OpenDialog1->selectedFiles();
   if (chosen.isEmpty()) return;
@@ -187,9 +236,11 @@ void TForm1::Button1Click() {
 }
 
 // A failing close is shown, and the window closes all the same: the user
-// must always be able to quit.
+// must always be able to quit, also while a file is slow to open, which
+// then gives up (its open() may never return; the port is closed already).
 void TForm1::closeEvent(QCloseEvent* event) {
   ShowingErrors([this] { FormClose(); });
+  MediaPlayer1->GiveUpOpening();
   event->accept();
 }
 

@@ -2,12 +2,15 @@
 // Module main: the program's one window, TForm1, whose controls come from
 // the stored design main.ui, and the routine that sets the media volume.
 
+#include "device_pace.h"
 #include "edit.h"
 #include "sample_reader.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class QCheckBox;
@@ -15,8 +18,10 @@ class QFileDialog;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 class TComPort;
 class TMediaPlayer;
+class TNameOnlyFileIcons;
 
 class TForm1 : public QWidget {
   Q_OBJECT
@@ -64,6 +69,10 @@ class TForm1 : public QWidget {
   QPoint PlaceOnScreen() const;
   void UseCaptionTextBackground();
   void ShowReadingNotLive();
+  void ShowReadingLive();
+  void WatchForSilence();
+  void FollowDevicePace();
+  void CheckSilence();
   void CreateComponents();
   void ConnectHandlers();
   void ReadDecimalSeparator();
@@ -72,6 +81,10 @@ class TForm1 : public QWidget {
   void FollowReadingsCheaply();
 
   TSampleReader* sampleReader_ = nullptr;
+  TDevicePace devicePace_;
+  QElapsedTimer clock_;             // since the window was made
+  QTimer* silenceTimer_ = nullptr;  // runs out when the device may have gone quiet
+  std::unique_ptr<TNameOnlyFileIcons> fileIcons_;  // OpenDialog1's, which it outlives
   std::string decimalSeparator_ = ".";
   bool outerSizeFitted_ = false;
 };

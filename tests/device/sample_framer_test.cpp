@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <ostream>
 #include <random>
@@ -105,5 +107,146 @@ TEST(Framing, ResetDropsTheWaitingByte) {
   EXPECT_EQ(samples, (Samples{{0x02, 0x03}}));
   EXPECT_FALSE(framer.HasPendingByte());
 }
+
+
+// Resynchronising the pairing after a byte lost or added on the line. The
+// device's converter has 10 bits: a stream paired the wrong way shows its
+// low bytes where the high bytes belong. The samples must not depend on how
+// the stream is cut, so each row is fed whole, byte by byte and in threes.
+namespace pairing {
+
+using Values = std::vector<std::uint16_t>;
+
+Bytes Encode(const Values& values) {
+  Bytes bytes;
+  for (std::uint16_t raw : values) {
+    bytes.push_back(std::uint8_t(raw >> 8));
+    bytes.push_back(std::uint8_t(raw & 0xFF));
+  }
+  return bytes;
+}
+
+constexpr std::size_t kLength = 96;  // samples sent in each row
+
+// Raw value of sample k of each stream.
+Values Made(std::uint16_t (*at)(std::size_t)) {
+  Values values;
+  for (std::size_t k = 0; k < kLength; ++k) values.push_back(at(k));
+  return values;
+}
+template <std::uint16_t kRaw>
+std::uint16_t Steady(std::size_t) { return kRaw; }
+// 2.50 V with a few counts of noise either side: low bytes 0xFB to 0x05.
+std::uint16_t Noisy512(std::size_t k) { return std::uint16_t(507 + (k * 5) % 11); }
+// Sines of 200 samples a cycle, as the simulator plays them by default.
+template <int kLow, int kHigh>
+std::uint16_t Sine(std::size_t k) {
+  return std::uint16_t(std::lround(kLow + (kHigh - kLow) / 2.0 * (1 + std::sin(double(k) * 3.14159265358979 / 100))));
+}
+// 0 to 2000 and back in 200 samples, 20 counts a step.
+std::uint16_t Triangle2000(std::size_t k) { return std::uint16_t(20 * std::min(k % 200, 200 - k % 200)); }
+std::uint16_t CountFrom300(std::size_t k) { return std::uint16_t(300 + k); }
+std::uint16_t CountFrom65500(std::size_t k) { return std::uint16_t(65500 + k); }  // wraps to 0
+
+enum class Glitch { None, StrayByte, LostByte, StartMidSample };
+constexpr std::size_t kGlitchAt = 30;  // the sample before which it strikes
+
+Bytes WithGlitch(const Values& values, Glitch glitch) {
+  Bytes bytes = Encode(values);
+  const auto at = bytes.begin() + std::ptrdiff_t(2 * kGlitchAt);
+  switch (glitch) {
+    case Glitch::None: break;
+    case Glitch::StrayByte: bytes.insert(at, 0x5A); break;
+    case Glitch::LostByte: bytes.erase(at); break;
+    case Glitch::StartMidSample: bytes.erase(bytes.begin()); break;
+  }
+  return bytes;
+}
+
+struct Row {
+  const char* name;
+  Values values;
+  Glitch glitch;
+  bool resynchronises;  // else every sample is the plain pair of the stream
+};
+
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
+
+Values ValuesOf(const Samples& samples) {
+  Values values;
+  for (const auto& [high, low] : samples) values.push_back(std::uint16_t(high << 8 | low));
+  return values;
+}
+
+std::size_t CommonTail(const Values& a, const Values& b) {
+  std::size_t n = 0;
+  while (n < a.size() && n < b.size() && a[a.size() - 1 - n] == b[b.size() - 1 - n]) ++n;
+  return n;
+}
+
+std::vector<std::size_t> CutsEvery(std::size_t step, std::size_t size) {
+  std::vector<std::size_t> cuts;
+  for (std::size_t at = step; step > 0 && at < size; at += step) cuts.push_back(at);
+  return cuts;
+}
+
+class Resync : public testing::TestWithParam<Row> {};
+
+TEST_P(Resync, MovesTheMisPairedAndNeverTheWellPaired) {
+  const Row& row = GetParam();
+  const Bytes stream = WithGlitch(row.values, row.glitch);
+  for (const std::size_t piece : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
+    SCOPED_TRACE(piece == 0 ? "in one piece" : piece == 1 ? "byte by byte" : "in threes");
+    TSampleFramer framer;
+    const Samples samples = FeedInPieces(framer, stream, CutsEvery(piece, stream.size()));
+    if (!row.resynchronises) {
+      EXPECT_EQ(samples, PairsOf(stream));
+      EXPECT_EQ(framer.Shifts(), 0u);
+      continue;
+    }
+    EXPECT_EQ(framer.Shifts(), 1u);
+    // One byte given up and no other: every other byte in one sample, once.
+    EXPECT_EQ(samples.size(), (stream.size() - 1) / 2);
+    EXPECT_EQ(framer.HasPendingByte(), (stream.size() - 1) % 2 == 1);
+    const Values got = ValuesOf(samples);
+    const std::size_t before = row.glitch == Glitch::StartMidSample ? 0 : kGlitchAt;
+    EXPECT_TRUE(std::equal(row.values.begin(), row.values.begin() + std::ptrdiff_t(before), got.begin()))
+        << "the samples before the glitch stand";
+    // Wrong from the glitch on for at most 16 samples, then right to the end.
+    const std::size_t wrong = got.size() - std::min(got.size(), before + CommonTail(got, row.values));
+    EXPECT_GE(wrong, 1u);
+    EXPECT_LE(wrong, 16u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Resync,
+    testing::Values(
+        Row{"stray_byte_in_noisy_2_50_V", Made(Noisy512), Glitch::StrayByte, true},
+        Row{"stray_byte_in_steady_3_42_V", Made(Steady<700>), Glitch::StrayByte, true},
+        Row{"lost_byte_in_a_sine", Made(Sine<0, 1023>), Glitch::LostByte, true},
+        Row{"lost_byte_in_steady_3_42_V", Made(Steady<700>), Glitch::LostByte, true},
+        Row{"opened_mid_sample_of_a_sine", Made(Sine<0, 1023>), Glitch::StartMidSample, true},
+        Row{"opened_mid_sample_of_a_count", Made(CountFrom300), Glitch::StartMidSample, true},
+        // Its first 50 samples are below 5 V, which tells the pairing.
+        Row{"opened_mid_sample_of_a_triangle_up_to_2000", Made(Triangle2000), Glitch::StartMidSample, true},
+        // Well paired, values above 1023 included: never moved.
+        Row{"sine_up_to_2000", Made(Sine<0, 2000>), Glitch::None, false},
+        Row{"triangle_up_to_2000", Made(Triangle2000), Glitch::None, false},
+        Row{"count_across_the_top_of_the_range", Made(CountFrom65500), Glitch::None, false},
+        Row{"steady_65535", Made(Steady<65535>), Glitch::None, false},
+        Row{"steady_512", Made(Steady<512>), Glitch::None, false},
+        Row{"steady_1023", Made(Steady<1023>), Glitch::None, false},
+        // Both pairings alike (0xFF 0xFF), or both with high bytes above 3
+        // (values above 1023 throughout): values cannot tell which is
+        // right, so nothing moves.
+        Row{"stray_byte_in_steady_65535", Made(Steady<65535>), Glitch::StrayByte, false},
+        Row{"opened_mid_sample_of_a_sine_from_1100_to_2000", Made(Sine<1100, 2000>), Glitch::StartMidSample, false},
+        Row{"stray_byte_in_a_sine_from_1100_to_2000", Made(Sine<1100, 2000>), Glitch::StrayByte, false},
+        // Low bytes of 0 to 3 only: right in both pairings (512, or 2).
+        Row{"stray_byte_in_steady_512", Made(Steady<512>), Glitch::StrayByte, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace pairing
 
 }  // namespace

@@ -133,16 +133,18 @@ start_program() {
   started "$PROGRAM_PID"
 }
 
-# use_scheme NAME: the program takes qt6ct's bundled colour scheme NAME, or
-# Qt's own palette for qt-default (PROGRAM_ENV is set anew).
+# use_scheme NAME: the program takes qt6ct's bundled colour scheme NAME (or
+# the scheme file NAME, a path), or Qt's own palette for qt-default
+# (PROGRAM_ENV is set anew).
+scheme_file() { [[ $1 == */* ]] && echo "$1" || echo "/usr/share/qt6ct/colors/$1.conf"; }
 use_scheme() {
   PROGRAM_ENV=()
   [[ $1 == qt-default ]] && return
-  local config=$WORK/config-$1
+  local config=$WORK/config-$(basename "$1" .conf)
   mkdir -p "$config/qt6ct"
   cat >"$config/qt6ct/qt6ct.conf" <<EOF
 [Appearance]
-color_scheme_path=/usr/share/qt6ct/colors/$1.conf
+color_scheme_path=$(scheme_file "$1")
 custom_palette=true
 style=Fusion
 EOF

@@ -1,6 +1,7 @@
 // The simulator as a process, over its real pseudo-terminal: the stream the
 // program would read, the commands it would send, and the command line.
 
+#include "pseudo_terminal.h"
 #include "sim_process.h"
 
 #include <QFileInfo>
@@ -28,8 +29,13 @@ class SimulatorLineTest : public QObject {
   void sendsTypedValuesOnceThenEnds();
   void linkLastsWhileRunning_data();
   void linkLastsWhileRunning();
+  void replacesOnlyALeftoverLink_data();
+  void replacesOnlyALeftoverLink();
+  void addsOneStrayByte_data();
+  void addsOneStrayByte();
   void rejectsBadCommandLines_data();
   void rejectsBadCommandLines();
+  void explainsItsOptions_data();
   void explainsItsOptions();
   void describesWhatItPlays_data();
   void describesWhatItPlays();
@@ -121,6 +127,93 @@ void SimulatorLineTest::linkLastsWhileRunning() {
   QVERIFY(!QFileInfo(link).isSymLink());
 }
 
+// What may stand at the --link path before the simulator starts: a link
+// left by a run that was killed (SIGKILL leaves no time to remove it; its
+// terminal's number is usually given to the next run's line), a link to
+// nothing, a regular file, or a link to a terminal in use.
+enum class InTheWay { KilledRunsLink, LinkToNothing, RegularFile, LinkToLiveTerminal };
+
+void SimulatorLineTest::replacesOnlyALeftoverLink_data() {
+  QTest::addColumn<InTheWay>("inTheWay");
+  QTest::addColumn<bool>("replaced");
+  QTest::newRow("link of a killed run") << InTheWay::KilledRunsLink << true;
+  QTest::newRow("link to nothing") << InTheWay::LinkToNothing << true;
+  QTest::newRow("regular file") << InTheWay::RegularFile << false;
+  QTest::newRow("link to a terminal in use") << InTheWay::LinkToLiveTerminal << false;
+}
+
+void SimulatorLineTest::replacesOnlyALeftoverLink() {
+  QFETCH(InTheWay, inTheWay);
+  QFETCH(bool, replaced);
+  QTemporaryDir dir;
+  const QString link = dir.filePath("COM15");
+  PseudoTerminal inUse;
+  switch (inTheWay) {
+    case InTheWay::KilledRunsLink: {
+      SimProcess killed;
+      QVERIFY(killed.Start({"--link", link}));
+      QCOMPARE(killed.StopWith(SIGKILL), -1);  // no normal exit
+      QVERIFY(QFileInfo(link).isSymLink());
+      break;
+    }
+    case InTheWay::LinkToNothing: QVERIFY(QFile::link(dir.filePath("gone"), link)); break;
+    case InTheWay::RegularFile: {
+      QFile file(link);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write("kept");
+      break;
+    }
+    case InTheWay::LinkToLiveTerminal: QVERIFY(QFile::link(inUse.SlavePath(), link)); break;
+  }
+  const QFileInfo before(link);
+  SimProcess sim;
+  const bool started = sim.Start({"--link", link});
+  QCOMPARE(started, replaced);
+  if (replaced) {
+    QCOMPARE(QFileInfo(link).symLinkTarget(), sim.FarEndPath());
+    FarEnd line(link);
+    QVERIFY(line.IsOpen());
+    QVERIFY(!line.ReadSamples(2, 10000).empty());
+    QCOMPARE(sim.StopWith(SIGTERM), 0);
+    QVERIFY(!QFileInfo(link).exists() && !QFileInfo(link).isSymLink());
+    return;
+  }
+  QVERIFY(sim.Process().state() == QProcess::NotRunning || sim.Process().waitForFinished(10000));
+  QCOMPARE(sim.Process().exitCode(), 1);
+  const QString errors = sim.Process().readAllStandardError();
+  QVERIFY2(errors.contains("--link: cannot make " + link + ": File exists"), qPrintable(errors));
+  const QFileInfo after(link);
+  QCOMPARE(after.isSymLink(), before.isSymLink());
+  QCOMPARE(after.symLinkTarget(), before.symLinkTarget());
+  if (inTheWay == InTheWay::RegularFile) {
+    QFile file(link);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("kept"));
+  }
+}
+
+// One byte (0x5A) more on the line before sample N, and no other: read in
+// pairs, every later sample is paired the other way.
+void SimulatorLineTest::addsOneStrayByte_data() {
+  QTest::addColumn<int>("after");
+  QTest::newRow("after three samples") << 3;
+  QTest::newRow("before the first") << 0;
+}
+
+void SimulatorLineTest::addsOneStrayByte() {
+  QFETCH(int, after);
+  SimProcess sim;
+  QVERIFY(sim.Start({"--value", "700", "--rate", "1000", "--stray-byte-after", QString::number(after)}));
+  FarEnd line(sim.FarEndPath());
+  QVERIFY(line.IsOpen());
+  // 700 is 0x02 0xBC: 0x5A 0x02, then 0xBC 0x02 for good.
+  std::vector<std::uint16_t> expected(std::size_t(after), 700);
+  expected.push_back(0x5A02);
+  expected.resize(expected.size() + 40, 0xBC02);
+  QCOMPARE(line.ReadSamples(expected.size(), 10000), expected);
+  QCOMPARE(sim.StopWith(SIGTERM), 0);
+}
+
 void SimulatorLineTest::rejectsBadCommandLines_data() {
   QTest::addColumn<QStringList>("arguments");
   QTest::addColumn<QString>("complaint");
@@ -143,6 +236,7 @@ void SimulatorLineTest::rejectsBadCommandLines_data() {
   QTest::newRow("missing value") << QStringList{"--rate"} << "Missing value after '--rate'";
   QTest::newRow("stray argument") << QStringList{"sine"} << "unexpected argument 'sine'";
   QTest::newRow("link where no link can be") << QStringList{"--link", "/nonexistent/dir/COM15"} << "--link: cannot make /nonexistent/dir/COM15";
+  QTest::newRow("stray byte after no count") << QStringList{"--stray-byte-after", "soon"} << "--stray-byte-after: 'soon'";
 }
 
 void SimulatorLineTest::rejectsBadCommandLines() {
@@ -157,15 +251,30 @@ void SimulatorLineTest::rejectsBadCommandLines() {
   QVERIFY(sim.readAllStandardOutput().isEmpty());  // no line was offered
 }
 
+// Both help options print and end; --help-all adds Qt's own options.
+void SimulatorLineTest::explainsItsOptions_data() {
+  QTest::addColumn<QString>("option");
+  QTest::addColumn<QString>("qtOption");
+  QTest::newRow("help") << "--help" << "";
+  QTest::newRow("help-all") << "--help-all" << "--qmljsdebugger";
+}
+
 void SimulatorLineTest::explainsItsOptions() {
+  QFETCH(QString, option);
+  QFETCH(QString, qtOption);
   QProcess sim;
-  sim.start(PELK_VORNA_SIM, {"--help"});
-  QVERIFY(sim.waitForFinished(10000));
+  sim.start(PELK_VORNA_SIM, {option});
+  const bool ended = sim.waitForFinished(10000);
+  if (!ended) sim.kill();
+  QVERIFY2(ended, "still running: it plays the device instead of explaining");
   QCOMPARE(sim.exitCode(), 0);
   const QString help = sim.readAllStandardOutput();
-  for (const char* option : {"--wave", "--rate", "--min", "--max", "--value", "--period", "--link"})
-    QVERIFY2(help.contains(option), option);
+  for (const char* name : {"--wave", "--rate", "--min", "--max", "--value", "--period", "--link",
+                           "--stray-byte-after", "--help-all"})
+    QVERIFY2(help.contains(name), name);
   QVERIFY(help.contains("PELK_VORNA_COM15"));
+  QVERIFY(!help.startsWith("/dev/"));
+  if (!qtOption.isEmpty()) QVERIFY2(help.contains(qtOption), qPrintable(help));
 }
 
 // The line on standard error that says what is being played, and a warning
@@ -175,6 +284,7 @@ void SimulatorLineTest::describesWhatItPlays_data() {
   QTest::addColumn<QString>("description");
   QTest::newRow("one sample a second") << QStringList{"--rate", "1", "--period", "8"} << "sine 0..1023, 8 samples per cycle at 1 sample/s on";
   QTest::newRow("a constant") << QStringList{"--value", "7"} << "constant 7 at 100 samples/s on";
+  QTest::newRow("a stray byte") << QStringList{"--value", "7", "--stray-byte-after", "50"} << "constant 7 at 100 samples/s, a stray byte after 50 samples on";
   QTest::newRow("period rounded to whole samples") << QStringList{"--wave", "triangle", "--rate", "3", "--period", "2.5"} << "--period 2.5 at --rate 3 makes 8 whole samples per cycle: a cycle lasts 2.667 s";
 }
 

@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
 # Under every colour scheme the window stays legible: with Qt's own palette
-# and with qt6ct's bundled schemes, light and dark, each label's text stands
-# out from the window's background by at least 4.5:1 and the check box's
-# indicator, the level bar's track and the text box's frame by at least
-# 3:1 (the usual thresholds for text and for controls). Measured on
-# screenshots of the real window, never taken from a palette: the
-# background is the window's commonest colour (which must be the scheme's
-# caption text colour, as the design has it), a region's contrast that of
-# its pixel farthest from it. The reading stands at half, so the upper part
-# of the bar is bare track; the text box is measured on its left edge, its
-# frame.
+# and with qt6ct's bundled schemes, light and dark, a scheme of saturated
+# blue caption text (where the weights of red and blue decide which text
+# colour reads), and under the Windows style (which draws frames in the
+# scheme's dark and shadow colours) as well as Fusion, each label's text
+# stands out from the window's background by at least 4.5:1, the check
+# box's indicator, the level bar's track and the text box's frame by at
+# least 3:1 (the usual thresholds for text and for controls), and the bar's
+# fill from its track by 3:1. Measured on screenshots of the real window,
+# never taken from a palette: the background is the window's commonest
+# colour (which must be the scheme's caption text colour, as the design has
+# it), a region's contrast that of its pixel farthest from it. The reading
+# stands at half, so the upper part of the bar is bare track; the text box
+# is measured on its left edge, its frame.
 source "$(dirname "$0")/e2e_lib.sh"
 
 readonly TEXT_CONTRAST=4.5 CONTROL_CONTRAST=3
-readonly SCHEMES=(qt-default airy darker dusk sand waves simple ia_ora)
+# scheme[:style], the style Fusion unless given
+readonly SCHEMES=(qt-default airy darker dusk sand waves simple ia_ora "$(dirname "$0")/blue-caption.conf"
+                  qt-default:windows dusk:windows ia_ora:windows)
 
 # name | least contrast | left top width height (client coordinates)
 readonly REGIONS=(
@@ -56,11 +61,25 @@ region_contrast() {
       END { printf "%.2f\n", best }'
 }
 
+# fill_contrast SHOT: the bar's fill against its bare track, "N.NN": the
+# track's commonest colour above the reading (at half), and the median
+# contrast to it of the pixels below, inside the bar's outline (styles
+# shade the fill).
+fill_contrast() {
+  local track
+  track=$(pixels "$1" -crop 11x68+170+146 +repage | sort | uniq -c | sort -rn | awk 'NR == 1 {print $2, $3, $4}')
+  pixels "$1" -crop 11x68+170+222 +repage |
+    awk -v track="$track" "$AWK_CONTRAST"'
+      BEGIN { split(track, t, " "); base = luminance(t[1], t[2], t[3]) }
+      { print ratio(luminance($1, $2, $3), base) }' |
+    sort -g | awk '{ c[NR] = $1 } END { printf "%.2f\n", c[int((NR + 1) / 2)] }'
+}
+
 # The scheme's colour for highlighted text, which stays the background:
 # "r g b", the 14th of its active colours (Qt's own palette has white).
 caption_text_colour() {
   [[ $1 == qt-default ]] && { echo "255 255 255"; return; }
-  sed -n 's/^active_colors=//p' "/usr/share/qt6ct/colors/$1.conf" | cut -d, -f14 |
+  sed -n 's/^active_colors=//p' "$(scheme_file "$1")" | cut -d, -f14 |
     sed -E 's/ *#ff(..)(..)(..)/0x\1 0x\2 0x\3/' | { read -r r g b; echo $((r)) $((g)) $((b)); }
 }
 
@@ -68,27 +87,34 @@ caption_text_colour() {
 start_display
 start_sim --value 512
 failures=()
-for scheme in "${SCHEMES[@]}"; do
+for entry in "${SCHEMES[@]}"; do
+  scheme=${entry%:*} style=${entry#"$scheme"}
   use_scheme "$scheme"
+  [[ -n $style ]] && PROGRAM_ENV+=(QT_STYLE_OVERRIDE="${style#:}")
   start_program "$FAR_END"
   await_main_window "$PROGRAM_PID"
   await "the reading on the bar" 30 bar_partly_filled "$MAIN_WINDOW"
-  shot=$WORK/$scheme.png
+  name=$(basename "$scheme" .conf)$style
+  shot=$WORK/$name.png
   timeout 10 import -window "$MAIN_WINDOW" "$shot"
   background=$(commonest_colour "$shot")
   [[ $background == "$(caption_text_colour "$scheme")" ]] ||
-    failures+=("$scheme: background $background, not the caption text colour $(caption_text_colour "$scheme")")
-  line="$scheme (background $background):"
+    failures+=("$name: background $background, not the caption text colour $(caption_text_colour "$scheme")")
+  line="$name (background $background):"
   for region in "${REGIONS[@]}"; do
-    read -r name least x y width height <<<"$region"
+    read -r region_name least x y width height <<<"$region"
     contrast=$(region_contrast "$shot" "$background" "$x" "$y" "$width" "$height")
-    line+=" $name $contrast"
+    line+=" $region_name $contrast"
     awk -v c="$contrast" -v least="$least" 'BEGIN { exit !(c >= least) }' ||
-      failures+=("$scheme: $name $contrast:1, below $least:1")
+      failures+=("$name: $region_name $contrast:1, below $least:1")
   done
+  fill=$(fill_contrast "$shot")
+  line+=" bar-fill $fill"
+  awk -v c="$fill" -v least="$CONTROL_CONTRAST" 'BEGIN { exit !(c >= least) }' ||
+    failures+=("$name: bar's fill on its track $fill:1, below $CONTROL_CONTRAST:1")
   echo "$line"
   kill "$PROGRAM_PID"
   await_process_end "$PROGRAM_PID" 30
 done
 ((${#failures[@]} == 0)) || fail "$(printf '%s; ' "${failures[@]}")"
-echo "PASS ($TEST_NAME): every label and the frames of the indicator, the track and the text box stand out on the caption-text background in ${#SCHEMES[@]} schemes"
+echo "PASS ($TEST_NAME): every label and the frames of the indicator, the track and the text box stand out on the caption-text background, and the bar's fill from its track, in ${#SCHEMES[@]} schemes and styles"

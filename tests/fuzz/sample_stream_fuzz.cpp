@@ -1,6 +1,7 @@
 // Coverage-guided fuzzing of the byte stream as the device link receives it:
 // any bytes, cut into any pieces, go through TSampleFramer and DecodeSample,
-// and every result is checked against the plain pairs of the whole stream.
+// and every result is checked against the pairs of the whole stream, paired
+// anew by one byte where the stream shows it was paired the wrong way.
 //
 // Input layout (so that the fuzzer itself chooses how the stream is cut):
 //   byte 0      low 4 bits: number of chunk lengths that follow (0..15);
@@ -21,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -91,6 +93,10 @@ void CheckReading(const TReading& reading, std::uint8_t high, std::uint8_t low,
 }
 
 // Feeds the stream piece by piece and checks each sample as it comes out.
+// Samples follow the stream's pairs in order, except that the pairing moves
+// on by one byte, giving that byte up, right after a sample that ends a run
+// of 16 since the last move in which no low byte was above 3 and at least 8
+// high bytes were: a stream only a wrongly paired 10-bit converter sends.
 class StreamChecker {
  public:
   explicit StreamChecker(const FuzzInput& input) : input_(input) {}
@@ -102,30 +108,57 @@ class StreamChecker {
     fed_ += length;
     framer_.Feed(piece.get(), length,
                  [this](std::uint8_t first, std::uint8_t second) { OnSample(first, second); });
-    const std::size_t waiting = fed_ - 2 * samples_;
-    Check(waiting <= 1, "at most one byte is left waiting", samples_);
+    // Bytes not yet in a sample nor given up; -1 when a byte to give up is still to come.
+    const long waiting = long(fed_) - long(Accounted());
+    Check(waiting >= -1 && waiting <= 1, "at most one byte is left waiting", samples_);
+    Check(waiting >= 0 || shiftJustMade_, "a byte is owed only right after a move", samples_);
     Check(framer_.HasPendingByte() == (waiting == 1), "a lone byte is kept, no other", samples_);
+    Check(framer_.Shifts() == shifts_, "the pairing moves exactly when the rule says", samples_);
   }
 
   void CheckEnd() const {
-    Check(samples_ == input_.streamSize / 2, "every complete pair is decoded once", samples_);
+    Check(input_.streamSize + 1 >= Accounted() && input_.streamSize <= Accounted() + 1,
+          "every complete pair is decoded once", samples_);
   }
 
  private:
+  std::size_t Accounted() const { return 2 * samples_ + shifts_; }
+
   void OnSample(std::uint8_t first, std::uint8_t second) {
     const std::size_t index = samples_++;
-    Check(2 * samples_ <= fed_, "a sample is made only from two bytes received", index);
-    const std::uint8_t high = input_.stream[2 * index];
-    const std::uint8_t low = input_.stream[2 * index + 1];
+    Check(Accounted() <= fed_, "a sample is made only from two bytes received", index);
+    const std::size_t at = 2 * index + shifts_;
+    const std::uint8_t high = input_.stream[at];
+    const std::uint8_t low = input_.stream[at + 1];
     Check(first == high && second == low, "samples follow the stream's pairs in order", index);
     CheckReading(DecodeSample(first, second, input_.separator), high, low, input_.separator,
                  index);
+    TakeEvidence(high, low);
+  }
+
+  void TakeEvidence(std::uint8_t high, std::uint8_t low) {
+    sinceShift_.push_back({high, low});
+    shiftJustMade_ = false;
+    if (sinceShift_.size() < 16) return;
+    int highsAbove = 0;
+    bool lowAbove = false;
+    for (std::size_t i = sinceShift_.size() - 16; i < sinceShift_.size(); ++i) {
+      highsAbove += sinceShift_[i].first > 3;
+      lowAbove = lowAbove || sinceShift_[i].second > 3;
+    }
+    if (lowAbove || highsAbove < 8) return;
+    ++shifts_;
+    shiftJustMade_ = true;
+    sinceShift_.clear();
   }
 
   const FuzzInput& input_;
   TSampleFramer framer_;
   std::size_t fed_ = 0;
   std::size_t samples_ = 0;
+  std::size_t shifts_ = 0;
+  bool shiftJustMade_ = false;
+  std::vector<std::pair<std::uint8_t, std::uint8_t>> sinceShift_;
 };
 
 }  // namespace

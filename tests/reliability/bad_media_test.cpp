@@ -20,12 +20,16 @@
 
 #include <QAudioOutput>
 #include <QCheckBox>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -39,6 +43,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -53,6 +58,10 @@ enum class BadMedia {
   NamedPipe, LinkToNamedPipe, Socket, DeviceFile, LinkToDeviceFile
 };
 Q_DECLARE_METATYPE(BadMedia)
+
+// How a file whose open waits on a lease ends its wait.
+enum class SlowFile { AnswersLater, NeverAnswers, WindowClosed };
+Q_DECLARE_METATYPE(SlowFile)
 
 namespace {
 
@@ -184,6 +193,62 @@ void CheckNoMediaOpen(const TMediaPlayer& player) {
   QVERIFY(!player.Button(TMediaButton::Play)->isEnabled());
 }
 
+// A write lease that this test holds on a regular file, as a stand-in for
+// a file system that is slow to answer: every other open of the file waits
+// until the lease is given up, or the kernel's lease-break time has passed.
+class FileLease {
+ public:
+  explicit FileLease(const QString& path)
+      : descriptor_(::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC)) {
+    std::signal(SIGIO, SIG_IGN);  // the kernel's notice of a waiting open: to this process
+    if (descriptor_ >= 0 && ::fcntl(descriptor_, F_SETLEASE, F_WRLCK) != 0) {
+      ::close(descriptor_);
+      descriptor_ = -1;
+    }
+  }
+  ~FileLease() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+  }
+  FileLease(const FileLease&) = delete;
+  FileLease& operator=(const FileLease&) = delete;
+
+  bool Held() const { return descriptor_ >= 0; }
+  // While an open waits, the lease reads as the kind it is being broken to.
+  bool WaitedOn() const { return Held() && ::fcntl(descriptor_, F_GETLEASE) != F_WRLCK; }
+  void GiveUp() const {
+    if (Held()) ::fcntl(descriptor_, F_SETLEASE, F_UNLCK);
+  }
+
+ private:
+  int descriptor_;
+};
+
+// For a thread of the test: sleeps until `done` holds, at most `seconds`.
+template <class Done>
+void WaitUntil(const Done& done, int seconds) {
+  for (int tries = 0; tries < seconds * 50 && !done(); ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+// The type the dialog's model lists for `name` in `folder`, without asking
+// the model for the path (which would look the file up anew).
+QString ListedType(const QFileSystemModel& model, const QString& folder, const QString& name) {
+  const QModelIndex parent = model.index(folder);
+  for (int row = 0; row < model.rowCount(parent); ++row) {
+    const QModelIndex entry = model.index(row, 0, parent);
+    if (model.fileName(entry) == name) return model.type(entry);
+  }
+  return {};
+}
+
+// How long the kernel lets an open wait on a lease before breaking it.
+int LeaseBreakSeconds() {
+  QFile setting("/proc/sys/fs/lease-break-time");
+  bool read = false;
+  const int seconds = setting.open(QIODevice::ReadOnly) ? setting.readAll().trimmed().toInt(&read) : 0;
+  return read ? seconds : 0;
+}
+
 struct ChildRun {
   enum Outcome { Passed, Failed, CannotRun } outcome;
   QString detail;
@@ -264,6 +329,9 @@ class BadMediaTest : public QObject {
   void refusedWithOneBox();
   void genericErrorGivesWayToTheFirst();
   void directoryOpensInTheDialog();
+  void dialogOpensNoFile_data();
+  void dialogOpensNoFile();
+  void slowOpenLeavesTheWindowLive_data();
   void slowOpenLeavesTheWindowLive();
 
  private:
@@ -373,48 +441,131 @@ void BadMediaTest::directoryOpensInTheDialog() {
   CheckWindowStillUsable(linked, driver, media_);
 }
 
-// A file whose open takes its time, as on a network file system that is
-// slow to answer: here a write lease that this test holds makes every other
-// open wait until the lease is given up. While the open waits, a reading
-// that arrives is shown; once the file answers, it opens.
-void BadMediaTest::slowOpenLeavesTheWindowLive() {
+// The file dialog tells the types and icons of the files it lists by their
+// names: opening one to look inside would hold the window for as long as
+// the file does not answer (/proc/kmsg, read by root, answers only at the
+// kernel's next message). Here the folder that holds such a file, one
+// without a suffix that the dialog lists with its type, is typed in the
+// dialog's name box, or is the working folder when the window starts.
+void BadMediaTest::dialogOpensNoFile_data() {
+  QTest::addColumn<bool>("workingFolder");
+  QTest::newRow("folder typed in the name box") << false;
+  QTest::newRow("working folder at start-up") << true;
+}
+
+void BadMediaTest::dialogOpensNoFile() {
+  QFETCH(bool, workingFolder);
   QTemporaryDir dir;
-  const QString path = dir.filePath("slow.wav");
-  QVERIFY(WriteFile(path, Contents(media_.Path(MediaKind::Wav))));
-  std::signal(SIGIO, SIG_IGN);  // the kernel's notice to the lease holder: this process
-  const int holder = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
-  QVERIFY(holder >= 0);
-  if (::fcntl(holder, F_SETLEASE, F_WRLCK) != 0) {
-    ::close(holder);
-    QSKIP("this file system grants no leases");
-  }
+  const QString notes = dir.filePath("notes");
+  QVERIFY(WriteFile(notes, "a few words of plain text\n"));
+  FileLease lease(notes);
+  if (!lease.Held()) QSKIP("this file system grants no leases");
+  // An open of the file is let go after a while, so that the test fails
+  // instead of hanging.
+  std::atomic<bool> opened{false}, finished{false};
+  std::thread watch([&] {
+    WaitUntil([&] { return finished || lease.WaitedOn(); }, 240);
+    opened = lease.WaitedOn();
+    std::this_thread::sleep_for(std::chrono::seconds(opened ? 1 : 0));
+    lease.GiveUp();
+  });
+  const QString startFolder = QDir::currentPath();
+  const auto cleanUp = qScopeGuard([&] {
+    QDir::setCurrent(startFolder);
+    finished = true;
+    watch.join();
+  });
+  if (workingFolder) QVERIFY(QDir::setCurrent(dir.path()));
   ModalDriver driver;
   LinkedWindow linked;
   TForm1& form = *linked.form;
-  std::atomic<bool> held{true}, shownWhileHeld{false};
-  connect(form.Edit1, &QLineEdit::textChanged, form.Edit1, [&] { shownWhileHeld = held.load(); });
-  // Once an open waits on the lease (it then reads as being broken), the
-  // device sends a reading; the lease is given up when the reading is shown,
-  // or after ten seconds.
+  if (!workingFolder) {
+    driver.TypeInNextDialog(dir.path() + "/", ModalDriver::Typing::KeyByKey);
+    driver.CancelNextDialog();  // the dialog is still up, now inside the folder
+    form.Button1->click();
+    QVERIFY(driver.CompletionListSeen());
+  }
+  const auto* model = form.OpenDialog1->findChild<QFileSystemModel*>();
+  QVERIFY(model != nullptr);
+  QTRY_VERIFY_WITH_TIMEOUT(!ListedType(*model, dir.path(), "notes").isEmpty(), 30000);
+  QVERIFY2(!opened, "the dialog opened a file it lists");
+}
+
+// A file whose open takes its time, as on a network file system that is
+// slow to answer or does not answer at all: here a write lease that this
+// test holds makes every other open wait until the lease is given up. While
+// the open waits, a reading that arrives is shown, under a busy cursor, and
+// Open pressed again does nothing; the file opens once it answers, is
+// refused once the open's bound has passed, and the open gives up, without
+// a box, when the window is closed.
+void BadMediaTest::slowOpenLeavesTheWindowLive_data() {
+  QTest::addColumn<SlowFile>("file");
+  QTest::addColumn<QString>("shown");  // <path> stands for the path; empty: no box
+  QTest::addColumn<bool>("opens");
+  QTest::addColumn<bool>("returnsUnanswered");  // the open returned while the file still waited
+  QTest::newRow("answers once a reading is shown")
+      << SlowFile::AnswersLater << QString() << true << false;
+  QTest::newRow("does not answer within the bound")
+      << SlowFile::NeverAnswers << "\"<path>\" does not answer." << false << true;
+  QTest::newRow("window closed while it waits")
+      << SlowFile::WindowClosed << QString() << false << true;
+}
+
+void BadMediaTest::slowOpenLeavesTheWindowLive() {
+  QFETCH(SlowFile, file);
+  QFETCH(QString, shown);
+  QFETCH(bool, opens);
+  QFETCH(bool, returnsUnanswered);
+  // The kernel breaks a lease on its own after its lease-break time.
+  const int holdSeconds = std::min(LeaseBreakSeconds() - 5, 25);
+  if (file != SlowFile::AnswersLater && holdSeconds * 1000 < TMediaPlayer::kOpenTimeoutMs + 5000)
+    QSKIP("the kernel breaks leases too soon to outlast the open's bound");
+  QTemporaryDir dir;
+  const QString path = dir.filePath("slow.wav");
+  QVERIFY(WriteFile(path, Contents(media_.Path(MediaKind::Wav))));
+  FileLease lease(path);
+  if (!lease.Held()) QSKIP("this file system grants no leases");
+  ModalDriver driver;
+  LinkedWindow linked;
+  TForm1& form = *linked.form;
+  std::atomic<bool> held{true}, shownWhileHeld{false}, returned{false};
+  std::optional<Qt::CursorShape> cursorWhileHeld;
+  connect(form.Edit1, &QLineEdit::textChanged, form.Edit1, [&] {
+    if (!held || shownWhileHeld) return;
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    cursorWhileHeld = cursor != nullptr ? cursor->shape() : Qt::ArrowCursor;
+    form.Button1->click();
+    shownWhileHeld = true;
+  });
+  // Once an open waits on the lease, the device sends a reading; once the
+  // reading is shown, the lease is given up, or the window closed, or the
+  // open left to its bound.
   std::thread device([&] {
-    const auto waitFor = [](const auto& done) {
-      for (int tries = 0; tries < 500 && !done(); ++tries)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    };
-    waitFor([&] { return ::fcntl(holder, F_GETLEASE) != F_WRLCK; });
+    WaitUntil([&] { return lease.WaitedOn(); }, 10);
     linked.device.Send(SampleBytes(512));
-    waitFor([&] { return shownWhileHeld.load(); });
+    WaitUntil([&] { return shownWhileHeld.load(); }, 10);
+    if (file == SlowFile::WindowClosed)
+      QMetaObject::invokeMethod(&form, [&form] { form.close(); }, Qt::QueuedConnection);
+    if (file != SlowFile::AnswersLater) WaitUntil([&] { return returned.load(); }, holdSeconds);
     held = false;
-    ::fcntl(holder, F_SETLEASE, F_UNLCK);
+    lease.GiveUp();
   });
   driver.TypeInNextDialog(path);
   form.Button1->click();
+  const bool returnedUnanswered = held;
+  returned = true;
   device.join();
-  ::close(holder);
   QVERIFY(shownWhileHeld);
+  QCOMPARE(cursorWhileHeld, std::optional(Qt::BusyCursor));
+  QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+  QCOMPARE(returnedUnanswered, returnsUnanswered);
   QTRY_COMPARE(form.Edit1->text(), QStringLiteral("2.50"));
-  QVERIFY2(form.MediaPlayer1->DeviceID() != 0, qPrintable(driver.BoxTexts().join('\n')));
-  QVERIFY(driver.Boxes().isEmpty());
+  const QStringList boxes = shown.isEmpty() ? QStringList() : QStringList{shown.replace("<path>", path)};
+  QCOMPARE(driver.BoxTexts(), boxes);
+  QCOMPARE(form.MediaPlayer1->DeviceID() != 0, opens);
+  QCOMPARE(driver.DialogsAnswered() + driver.UnexpectedDialogs(), 1);
+  if (file == SlowFile::NeverAnswers) CheckWindowStillUsable(linked, driver, media_);
+  if (file == SlowFile::WindowClosed) QVERIFY(!form.isVisible());
 }
 
 PELK_UI_TEST_MAIN(BadMediaTest)

@@ -1,10 +1,12 @@
 // The window as its users meet it: legible in any colour scheme (measured
 // on the rendered window), a reading shown greyed once the device is gone,
-// the program's own icon, and names and values for assistive technology.
+// disabled media buttons that look disabled, the program's own icon, and
+// names and values for assistive technology.
 
 #include "comport.h"
-#include "legible_colours.h"
 #include "linked_window.h"
+#include "media_files.h"
+#include "media_player.h"
 #include "modal_driver.h"
 #include "test_main.h"
 
@@ -15,21 +17,61 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
+#include <QToolButton>
 #include <QtTest>
 
+#include <cmath>
 #include <map>
+#include <vector>
 
 namespace {
+
+// Relative luminance and contrast ratio as WCAG 2.x defines them: sRGB
+// channels made linear, weighted 0.2126 red, 0.7152 green, 0.0722 blue.
+double RelativeLuminance(const QColor& colour) {
+  const auto linear = [](int channel) {
+    const double c = channel / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(colour.red()) + 0.7152 * linear(colour.green()) + 0.0722 * linear(colour.blue());
+}
+
+double Contrast(const QColor& first, const QColor& second) {
+  const double a = RelativeLuminance(first), b = RelativeLuminance(second);
+  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// One of qt6ct's bundled colour schemes, read as qt6ct lays them out: per
+// colour group, one #aarrggbb colour for each role in QPalette's order.
+QPalette Qt6ctScheme(const QString& name) {
+  const QString path = QStringLiteral("/usr/share/qt6ct/colors/%1.conf").arg(name);
+  if (!QFile::exists(path)) qFatal("%s is missing (tools/setup.sh installs qt6ct)", qPrintable(path));
+  const QSettings file(path, QSettings::IniFormat);
+  QPalette palette = QApplication::palette();
+  const std::pair<const char*, QPalette::ColorGroup> groups[] = {
+      {"active_colors", QPalette::Active}, {"inactive_colors", QPalette::Inactive},
+      {"disabled_colors", QPalette::Disabled}};
+  for (const auto& [key, group] : groups) {
+    const QStringList colours = file.value(QStringLiteral("ColorScheme/") + key).toStringList();
+    for (int role = 0; role < std::min<int>(colours.size(), QPalette::NColorRoles); ++role)
+      palette.setColor(group, QPalette::ColorRole(role), QColor(colours[role].trimmed()));
+  }
+  return palette;
+}
+
+const char* const kQt6ctSchemes[] = {"airy", "darker", "dusk", "ia_ora", "sand", "simple", "waves"};
 
 void ShowAndWait(QWidget& window) {
   window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
 }
 
-QColor CommonestColour(const QImage& image) {
+QColor CommonestColour(const QImage& image, QRect region = {}) {
+  if (region.isNull()) region = image.rect();
   std::map<QRgb, int> counts;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) ++counts[image.pixel(x, y)];
+  for (int y = region.top(); y <= region.bottom(); ++y)
+    for (int x = region.left(); x <= region.right(); ++x) ++counts[image.pixel(x, y)];
   return QColor(std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
                   return a.second < b.second;
                 })->first);
@@ -40,7 +82,7 @@ double FarthestContrast(const QImage& image, const QRect& region, const QColor& 
   double farthest = 1;
   for (int y = region.top(); y <= region.bottom(); ++y)
     for (int x = region.left(); x <= region.right(); ++x)
-      farthest = std::max(farthest, ContrastRatio(QColor(image.pixel(x, y)), background));
+      farthest = std::max(farthest, Contrast(QColor(image.pixel(x, y)), background));
   return farthest;
 }
 
@@ -60,6 +102,26 @@ const Region kRegions[] = {
     {"indicator", {14, 212, 18, 17}, kControl}, {"track", {168, 142, 15, 60}, kControl},
     {"text box", {14, 174, 2, 12}, kControl},
 };
+
+// The bar's fill against its bare track: the track's commonest colour
+// above the reading shown (at half), and the median contrast to it of the
+// pixels below, inside the bar's outline (styles shade the fill).
+double FillContrast(const QImage& shot) {
+  const QColor track = CommonestColour(shot, {170, 146, 11, 68});
+  std::vector<double> fill;
+  for (int y = 222; y < 290; ++y)
+    for (int x = 170; x < 181; ++x) fill.push_back(Contrast(QColor(shot.pixel(x, y)), track));
+  std::nth_element(fill.begin(), fill.begin() + fill.size() / 2, fill.end());
+  return fill[fill.size() / 2];
+}
+
+// A button's icon against its face: the face's colour left of the icon,
+// and the pixel inside the button's frame that stands out most from it.
+double IconContrast(QToolButton& button) {
+  const QImage image = button.grab().toImage();
+  const QColor face = image.pixelColor(4, image.height() / 2);
+  return FarthestContrast(image, image.rect().adjusted(4, 4, -4, -4), face);
+}
 
 // How the reading looks: the contrast of the text box's figures against its
 // own fill, and the colour saturation (0 to 255) of the bar's fill.
@@ -100,11 +162,14 @@ class WindowUsabilityTest : public QObject {
   void legibleInEveryScheme();
   void readingGreyedOnceDeviceIsGone_data();
   void readingGreyedOnceDeviceIsGone();
+  void disabledButtonsLookDisabled_data();
+  void disabledButtonsLookDisabled();
   void programIcon();
   void accessibleNamesAndValues();
 
  private:
   QPalette platformPalette_;
+  MediaFiles media_;
 };
 
 void WindowUsabilityTest::legibleInEveryScheme_data() {
@@ -121,6 +186,15 @@ void WindowUsabilityTest::legibleInEveryScheme_data() {
   QTest::newRow("dark, at start") << false << dark << false;
   QTest::newRow("dark, changed while shown") << false << dark << true;
   QTest::newRow("grey, changed while shown") << false << grey << true;
+  // Saturated caption text, where the weights of red and blue decide which
+  // text colour reads: black on pure red (5.3:1, white only 4.0:1), white
+  // on pure blue (8.6:1, black only 2.4:1).
+  const QPalette red = Scheme(Qt::white, Qt::black, Qt::white, Qt::black, QColor(0xff0000));
+  const QPalette blue = Scheme(Qt::white, Qt::black, Qt::white, Qt::black, QColor(0x0000ff));
+  QTest::newRow("red caption text") << false << red << false;
+  QTest::newRow("blue caption text") << false << blue << true;
+  for (const char* name : kQt6ctSchemes)
+    QTest::newRow(qPrintable(QStringLiteral("qt6ct %1").arg(name))) << false << Qt6ctScheme(name) << false;
 }
 
 void WindowUsabilityTest::legibleInEveryScheme() {
@@ -143,29 +217,40 @@ void WindowUsabilityTest::legibleInEveryScheme() {
     if (contrast < region.leastContrast)
       faults << QString("%1 %2:1").arg(region.name).arg(contrast, 0, 'f', 2);
   }
+  const double fill = FillContrast(shot);
+  if (fill < kControl) faults << QString("bar's fill on its track %1:1").arg(fill, 0, 'f', 2);
   QVERIFY2(faults.isEmpty(), qPrintable(faults.join(", ")));
 }
 
 void WindowUsabilityTest::readingGreyedOnceDeviceIsGone_data() {
   QTest::addColumn<bool>("platformScheme");
   QTest::addColumn<QPalette>("scheme");
-  QTest::newRow("platform's own") << true << QPalette();
+  QTest::addColumn<bool>("colouredFill");
+  QTest::newRow("platform's own") << true << QPalette() << true;
   // A scheme whose disabled colours are its active ones (as some desktop
   // schemes have it for the highlight).
   QPalette alike = QApplication::palette();
   for (int role = 0; role < QPalette::NColorRoles; ++role)
     alike.setColor(QPalette::Disabled, QPalette::ColorRole(role),
                    alike.color(QPalette::Active, QPalette::ColorRole(role)));
-  QTest::newRow("disabled alike active") << false << alike;
+  QTest::newRow("disabled alike active") << false << alike << true;
+  // sand's disabled text is a dark grey nearly as strong as its black.
+  for (const char* name : kQt6ctSchemes) {
+    const QPalette scheme = Qt6ctScheme(name);
+    QTest::newRow(qPrintable(QStringLiteral("qt6ct %1").arg(name)))
+        << false << scheme << (scheme.color(QPalette::Highlight).hsvSaturation() > 100);
+  }
 }
 
 // The link closes quietly when the device goes away; from then on the last
 // reading stands greyed, and nothing else changes: no box, the LED box and
 // the player as they were. Measured on the rendered controls: the figures
-// stand out less from the box, and the bar's fill loses its colour.
+// stand out at most half as much from the box, and less than text must (yet
+// are still there); the bar's fill loses its colour but not its level.
 void WindowUsabilityTest::readingGreyedOnceDeviceIsGone() {
   QFETCH(bool, platformScheme);
   QFETCH(QPalette, scheme);
+  QFETCH(bool, colouredFill);
   if (!platformScheme) QApplication::setPalette(scheme);
   ModalDriver driver;
   LinkedWindow linked;
@@ -176,7 +261,7 @@ void WindowUsabilityTest::readingGreyedOnceDeviceIsGone() {
   QVERIFY(form.Edit1->isEnabled());
   QVERIFY(form.ProgressBar1->isEnabled());
   const Looks live = LooksOfReading(form);
-  QVERIFY2(live.fillSaturation > 100, qPrintable(QString::number(live.fillSaturation)));
+  if (colouredFill) QVERIFY2(live.fillSaturation > 100, qPrintable(QString::number(live.fillSaturation)));
 
   QSignalSpy lost(form.ComPort1, &TComPort::DeviceLost);
   linked.device.CloseMaster();
@@ -186,14 +271,50 @@ void WindowUsabilityTest::readingGreyedOnceDeviceIsGone() {
   QCOMPARE(form.Edit1->text(), QStringLiteral("2.50"));
   QCOMPARE(form.ProgressBar1->value(), 50);
   const Looks greyed = LooksOfReading(form);
-  QVERIFY2(greyed.figuresContrast < live.figuresContrast / 1.5,
+  const double fill = FillContrast(form.grab().toImage());
+  qInfo("figures %.2f:1 live, %.2f:1 greyed; greyed fill on its track %.2f:1", live.figuresContrast,
+        greyed.figuresContrast, fill);
+  QVERIFY2(greyed.figuresContrast <= std::min(live.figuresContrast / 2, kText) && greyed.figuresContrast > 1.2,
            qPrintable(QString("figures %1:1, live %2:1").arg(greyed.figuresContrast).arg(live.figuresContrast)));
   QVERIFY2(greyed.fillSaturation < 40, qPrintable(QString("fill saturation %1").arg(greyed.fillSaturation)));
+  QVERIFY2(fill >= kControl, qPrintable(QString("greyed fill on its track %1:1").arg(fill)));
   QVERIFY(QAccessible::queryAccessibleInterface(form.Edit1)->state().disabled);
   QVERIFY(form.CheckBox1->isEnabled());
   QVERIFY(form.Button1->isEnabled());
   QTest::qWait(200);
   QCOMPARE(driver.Boxes().size(), 0);
+}
+
+void WindowUsabilityTest::disabledButtonsLookDisabled_data() {
+  QTest::addColumn<bool>("platformScheme");
+  QTest::addColumn<QPalette>("scheme");
+  QTest::newRow("platform's own") << true << QPalette();
+  for (const char* name : kQt6ctSchemes)
+    QTest::newRow(qPrintable(QStringLiteral("qt6ct %1").arg(name))) << false << Qt6ctScheme(name);
+}
+
+// With a sound file open, Play is enabled and Eject (never enabled) is not:
+// on the rendered buttons, Eject's icon stands out from its button at most
+// half as much as Play's, and less than text must, yet is still there.
+void WindowUsabilityTest::disabledButtonsLookDisabled() {
+  QFETCH(bool, platformScheme);
+  QFETCH(QPalette, scheme);
+  if (!platformScheme) QApplication::setPalette(scheme);
+  LinkedWindow linked;
+  TForm1& form = *linked.form;
+  ShowAndWait(form);
+  const QString sound = media_.Path(MediaKind::Wav);
+  QVERIFY(!sound.isEmpty());
+  form.MediaPlayer1->SetFileName(sound);
+  form.MediaPlayer1->Open();
+  QToolButton* play = form.MediaPlayer1->Button(TMediaButton::Play);
+  QToolButton* eject = form.MediaPlayer1->Button(TMediaButton::Eject);
+  QTRY_VERIFY(play->isEnabled());
+  QVERIFY(!eject->isEnabled());
+  const double enabled = IconContrast(*play), disabled = IconContrast(*eject);
+  qInfo("icon on its button %.2f:1 enabled, %.2f:1 disabled", enabled, disabled);
+  QVERIFY2(enabled >= kControl && disabled <= std::min(enabled / 2, kText) && disabled > 1.2,
+           qPrintable(QString("enabled %1:1, disabled %2:1").arg(enabled).arg(disabled)));
 }
 
 // The icon is the project's drawing: its blue bar fill and red LED, drawn

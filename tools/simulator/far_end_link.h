@@ -11,8 +11,9 @@ class FarEndLink {
   FarEndLink(const FarEndLink&) = delete;
   FarEndLink& operator=(const FarEndLink&) = delete;
 
-  // Makes `linkPath` point at `target`. A dangling symlink left there by an
-  // earlier run is replaced; anything else there is an error.
+  // Makes `linkPath` point at `target`. A symlink left there by an earlier
+  // run, pointing at nothing or already at `target`, is replaced; anything
+  // else there (a file, a link to another terminal) is an error.
   bool Make(const QString& linkPath, const QString& target, QString* error);
 
  private:

@@ -34,7 +34,11 @@ QString Describe(const SimOptions& options) {
     what = QString("%1 %2..%3, %4 samples per cycle")
                .arg(names[int(wave.shape)]).arg(wave.low).arg(wave.high).arg(wave.cycleSamples);
   }
-  return QString("%1 at %2 %3/s").arg(what).arg(options.rate).arg(options.rate == 1 ? "sample" : "samples");
+  what = QString("%1 at %2 %3/s").arg(what).arg(options.rate).arg(options.rate == 1 ? "sample" : "samples");
+  if (options.strayByteAfter)
+    what += QString(", a stray byte after %1 %2").arg(*options.strayByteAfter)
+                .arg(*options.strayByteAfter == 1 ? "sample" : "samples");
+  return what;
 }
 
 SampleStream::Source WaveSource(const WaveSettings& settings) {
@@ -82,6 +86,7 @@ int main(int argc, char* argv[]) {
     line.WaitUntilTaken(kDrainTimeoutMs);  // let the program read the last values
     QCoreApplication::quit();
   });
+  if (options.strayByteAfter) stream.AddStrayByteAfter(*options.strayByteAfter);
   std::fprintf(stderr, "pelk-vorna-sim: %s on %s; Ctrl+C ends\n", qPrintable(Describe(options)),
                qPrintable(line.FarEndPath()));
   stream.Start();

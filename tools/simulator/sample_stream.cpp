@@ -14,6 +14,7 @@ constexpr int kShortestTickMs = 1;
 constexpr int kLongestTickMs = 10;
 constexpr qsizetype kMostPendingBytes = 64 * 1024;  // bounds one tick's work
 constexpr std::uint64_t kLateLimitMs = 100;  // later than this, the stream starts afresh
+constexpr std::uint8_t kStrayByte = 0x5A;
 
 }  // namespace
 
@@ -59,6 +60,7 @@ bool SampleStream::TakeDueSamples() {
       RestartClock(sent_ + 1);
       return false;
     }
+    if (sent_ == strayByteAfter_) pending_.append(char(kStrayByte));
     const auto bytes = EncodeSample(raw);
     pending_.append(bytes.data(), qsizetype(bytes.size()));
     ++sent_;

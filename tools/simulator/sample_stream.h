@@ -3,7 +3,8 @@
 // millisecond (less often at low rates) and each tick writes every sample that
 // has come due since the start, so rates far above the tick rate work.
 //
-// The stream never drops or splits a sample. When the line is full (nobody is
+// The stream never drops or splits a sample (but for the one stray byte it
+// is asked to add). When the line is full (nobody is
 // reading the far end, or not fast enough) it stops and waits for the line to
 // take bytes again, without blocking and without spinning; afterwards it goes
 // on from where it stood rather than sending the missed time in one burst.
@@ -14,6 +15,7 @@
 #include <QTimer>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class QSocketNotifier;
 
@@ -27,6 +29,9 @@ class SampleStream : public QObject {
   SampleStream(int lineFd, unsigned rate, Source source, QObject* parent = nullptr);
 
   void Start();
+  // One byte more on the line, once, before sample number `samples` (0:
+  // before the first), as a glitch on the line would add it.
+  void AddStrayByteAfter(std::uint64_t samples) { strayByteAfter_ = samples; }
 
  signals:
   // Every sample the source had is on the line.
@@ -53,4 +58,5 @@ class SampleStream : public QObject {
   std::uint64_t sent_ = 0;
   QByteArray pending_;  // encoded, not yet taken by the line
   bool failed_ = false;
+  std::optional<std::uint64_t> strayByteAfter_;
 };

@@ -9,6 +9,7 @@ namespace {
 constexpr int kUsageError = 2;
 constexpr unsigned kMaxRate = 1'000'000;
 constexpr double kMaxPeriodSeconds = 86'400;
+constexpr unsigned kMaxStrayAfter = 4'000'000'000;
 // Fewer samples than this per cycle no longer show the shape: a sine of two
 // samples is a constant, one of three a saw.
 constexpr double kMinCycleSamples = 4;
@@ -105,6 +106,8 @@ void ReadValues(const QCommandLineParser& parser, SimOptions& options) {
   options.wave.constant = std::uint16_t(WholeNumber(parser, "value", 0, 0xFFFF));
   if (IsCycling(options)) options.wave.cycleSamples = CycleSamples(parser, options.rate);
   options.linkPath = parser.value("link");
+  if (parser.isSet("stray-byte-after"))
+    options.strayByteAfter = WholeNumber(parser, "stray-byte-after", 0, kMaxStrayAfter);
 }
 
 void AddOptions(QCommandLineParser& parser) {
@@ -118,7 +121,8 @@ void AddOptions(QCommandLineParser& parser) {
       {"max", "Highest raw value of sine, triangle and ramp, up to 65535 (1023 is 5 V). Default: 1023.", "raw", "1023"},
       {"value", "Raw value of the constant shape, 0 to 65535; given alone, it selects that shape. Default: 512.", "raw", "512"},
       {{"p", "period"}, "Seconds per cycle of sine, triangle and ramp, at least 4 samples long. Default: 2.", "seconds", "2"},
-      {{"l", "link"}, "Make a symlink at this path to the far end while running, e.g. /dev/COM15.", "path"},
+      {{"l", "link"}, "Make a symlink at this path to the far end while running, e.g. /dev/COM15. A link left by a killed run is replaced.", "path"},
+      {"stray-byte-after", "Send one stray byte (0x5A) after this many samples, as a glitch on the line would, shifting the pairing of every later byte. Default: none.", "count"},
   });
 }
 
@@ -134,6 +138,7 @@ std::optional<int> ParseOptions(const QStringList& arguments, SimOptions& option
   };
   if (!parser.parse(arguments)) return reject(parser.errorText());
   if (parser.isSet("help")) parser.showHelp(0);
+  if (parser.isSet("help-all")) parser.process(arguments);  // prints the help with Qt's options, exits
   if (parser.isSet("version")) parser.showVersion();
   if (!parser.positionalArguments().isEmpty())
     return reject("unexpected argument '" + parser.positionalArguments().first() + "'");

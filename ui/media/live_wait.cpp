@@ -18,6 +18,6 @@ bool WaitWhileLive(const std::function<bool()>& done, int timeoutMs) {
   });
   QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
   poll.start(kPollMs);
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  loop.exec();
   return done();
 }

@@ -39,13 +39,15 @@ std::future<TFileKind> StartProbe(const QString& path) {
 
 }  // namespace
 
-std::optional<QString> MediaFileRefusal(const QString& path, int timeoutMs) {
+std::optional<QString> MediaFileRefusal(const QString& path, int timeoutMs,
+                                        const std::function<bool()>& givenUp) {
   std::future<TFileKind> verdict = StartProbe(path);
   const auto answered = [&] {
     return verdict.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
   };
-  if (!WaitWhileLive(answered, timeoutMs))
-    return QString("\"%1\" does not answer.").arg(path);
+  const bool inTime = WaitWhileLive([&] { return givenUp() || answered(); }, timeoutMs);
+  if (givenUp()) return std::nullopt;
+  if (!inTime) return QString("\"%1\" does not answer.").arg(path);
   if (verdict.get() == TFileKind::NotRegular)
     return QString("\"%1\" is not a regular file.").arg(path);
   return std::nullopt;

@@ -9,10 +9,11 @@
 
 #include <QAudioOutput>
 #include <QEvent>
-#include <QEventLoop>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMediaMetaData>
 #include <QMediaPlayer>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
@@ -73,21 +74,41 @@ void TMediaPlayer::UpdateButtons() {
   for (int index = 0; index < kMediaButtonCount; ++index) buttons_[index]->setEnabled(enabled[index]);
 }
 
+// The busy cursor says that the window is still usable: it goes before an
+// error box shows.
 void TMediaPlayer::Open() {
   Close();
-  if (const std::optional<QString> refusal = MediaFileRefusal(fileName_, kOpenTimeoutMs))
-    throw EMediaError(refusal->toStdString());
+  opening_ = true;
+  givingUp_ = false;
+  QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+  const auto opened = qScopeGuard([this] {
+    opening_ = false;
+    QGuiApplication::restoreOverrideCursor();
+  });
+  const std::optional<QString> refusal =
+      MediaFileRefusal(fileName_, kOpenTimeoutMs, [this] { return givingUp_; });
+  if (givingUp_) return;
+  if (refusal) throw EMediaError(refusal->toStdString());
   auto* player = new QMediaPlayer(this);
   auto* output = new QAudioOutput(player);
   output->setMuted(true);  // until the sound stream has been started once
   player->setAudioOutput(output);
   const std::optional<QString> failure = LoadSource(*player, QUrl::fromLocalFile(fileName_));
-  if (failure) {
+  if (failure || givingUp_) {
     delete player;
+    if (givingUp_) return;
     throw EMediaError(failure->isEmpty() ? kUnknownMediaError : failure->toStdString());
   }
   StartSoundStreamOnce(*player, *output);
+  if (givingUp_) {
+    delete player;
+    return;
+  }
   Adopt(player, output);
+}
+
+void TMediaPlayer::GiveUpOpening() {
+  if (opening_) givingUp_ = true;
 }
 
 // Opening prerolls the file into a sound-server stream that waits, corked,
@@ -100,7 +121,7 @@ void TMediaPlayer::Open() {
 void TMediaPlayer::StartSoundStreamOnce(QMediaPlayer& player, QAudioOutput& output) {
   if (player.hasAudio()) {
     player.play();
-    WaitWhileLive([&] { return player.position() > 0; }, kSoundStartTimeoutMs);
+    WaitWhileLive([&] { return givingUp_ || player.position() > 0; }, kSoundStartTimeoutMs);
     player.pause();
   }
   output.setVolume(volume_);
@@ -111,31 +132,32 @@ void TMediaPlayer::StartSoundStreamOnce(QMediaPlayer& player, QAudioOutput& outp
 // setSource returns at once and the verdict arrives later, sometimes as
 // several errors for one failure: the first loaded status or error decides,
 // and a generic error gives way to GStreamer's own first error for the file.
-// User input waits meanwhile; readings and painting go on.
-std::optional<QString> TMediaPlayer::LoadSource(QMediaPlayer& player, const QUrl& source) {
-  QEventLoop loop;
+// The window stays live meanwhile; an open given up decides nothing.
+std::optional<QString> TMediaPlayer::LoadSource(QMediaPlayer& player, const QUrl& source) const {
+  const QObject listening;  // ends the connections below on return
   bool decided = false;
   std::optional<QString> failure;
   auto decide = [&](std::optional<QString> verdict) {
     if (decided) return;
     decided = true;
     failure = std::move(verdict);
-    loop.quit();
   };
-  connect(&player, &QMediaPlayer::mediaStatusChanged, &loop, [&](QMediaPlayer::MediaStatus status) {
-    if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia)
-      decide(std::nullopt);
-    else if (status == QMediaPlayer::InvalidMedia)
-      decide(player.errorString());
-  });
-  connect(&player, &QMediaPlayer::errorOccurred, &loop,
+  connect(&player, &QMediaPlayer::mediaStatusChanged, &listening,
+          [&](QMediaPlayer::MediaStatus status) {
+            if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia)
+              decide(std::nullopt);
+            else if (status == QMediaPlayer::InvalidMedia)
+              decide(player.errorString());
+          });
+  connect(&player, &QMediaPlayer::errorOccurred, &listening,
           [&](QMediaPlayer::Error, const QString& text) { decide(text); });
-  QTimer::singleShot(kOpenTimeoutMs, &loop, [&] { decide(QString()); });
   {
     const TGstSourceGate gate;  // the file is first read once setSource has returned
     player.setSource(source);
   }
-  if (!decided) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  WaitWhileLive([&] { return decided || givingUp_; }, kOpenTimeoutMs);
+  if (givingUp_) return std::nullopt;
+  decide(QString());  // no verdict in time
   if (failure && IsGenericMediaError(*failure)) {
     const QString specific = FirstMediaError(source, kOpenTimeoutMs);
     if (!specific.isEmpty()) failure = specific;

@@ -45,8 +45,14 @@ class TMediaPlayer : public QWidget {
 
   // Closes any open media, then opens FileName and waits, bounded, for the
   // backend's verdict. Does not start playback. On failure throws
-  // EMediaError and leaves no media open.
+  // EMediaError and leaves no media open. The window stays live while it
+  // waits, under a busy cursor: Opening() holds meanwhile.
   void Open();
+  bool Opening() const { return opening_; }
+  // Makes an open under way give up: its waits end at once, and it returns
+  // with no media open and no error. For a window that closes while a file
+  // is slow to answer.
+  void GiveUpOpening();
   // Stops and releases the open media, if any.
   void Close();
 
@@ -88,7 +94,7 @@ class TMediaPlayer : public QWidget {
   void PauseOrResume();
   void StepBy(int steps);
   void FrameShown(const QVideoFrame& frame);
-  static std::optional<QString> LoadSource(QMediaPlayer& player, const QUrl& source);
+  std::optional<QString> LoadSource(QMediaPlayer& player, const QUrl& source) const;
   void StartSoundStreamOnce(QMediaPlayer& player, QAudioOutput& output);
   void AttachVideoWindow();
   void ShowVideoWhilePlaying();
@@ -102,6 +108,8 @@ class TMediaPlayer : public QWidget {
   QString fileName_;
   int deviceId_ = 0;
   int opensDone_ = 0;
+  bool opening_ = false;
+  bool givingUp_ = false;
   float volume_ = 1.0f;
   // The stream time of the frame on screen, and how far frame times run
   // ahead of the player's position; unknown until a frame of the open
