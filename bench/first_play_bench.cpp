@@ -2,9 +2,10 @@
 // in a PulseAudio null sink: the first play after each Open, and a play
 // after Stop of the same file, on the same sound server. Before each press
 // the user waits a while. Prints one line per play and the median of each
-// kind.
+// kind. With "video", the file is a short clip with sound, shown in its
+// window: round 1's first play is the first Play of a video in the run.
 //
-//   pelk-bench-first-play [rounds [wait-ms]]     (default 8 rounds, 500 ms)
+//   pelk-bench-first-play [rounds [wait-ms [video]]]  (default 8 rounds, 500 ms, a WAV)
 
 #include "application.h"
 #include "media_files.h"
@@ -48,7 +49,10 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // A video's window is the platform's own (run it under X); sound needs none.
+  const bool video = argc > 3 && QByteArray(argv[3]) == "video";
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !video)
+    qputenv("QT_QPA_PLATFORM", "offscreen");
   TApplication app(argc, argv);
   const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 8;
   const int waitMs = argc > 2 ? std::max(0, atoi(argv[2])) : 500;
@@ -59,7 +63,7 @@ int main(int argc, char** argv) {
   }
   qputenv("PULSE_SERVER", server.Address().toLocal8Bit());
   MediaFiles media;
-  const QString path = media.Path(MediaKind::Wav);
+  const QString path = media.Path(video ? MediaKind::Mp4H264 : MediaKind::Wav);
   SinkRecording recording(server);
   if (path.isEmpty() || !recording.Started()) {
     std::fprintf(stderr, "no test file or no recording: %s\n", qPrintable(recording.Errors()));

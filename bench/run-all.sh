@@ -11,7 +11,7 @@
 #                 the bare-xcb floor (pelk-bench-xcb-floor) always runs beside the program
 #   --out FILE    also write the tables to FILE
 #
-# Needs Xvfb and xdotool (tools/packages-test.txt). CuteCom is installed with
+# Needs Xvfb, xdotool and pulseaudio (tools/packages-test.txt). CuteCom is installed with
 # apt-get when missing (as root), for the comparison only. Nothing here is a
 # test: the numbers depend on the machine and its load.
 set -euo pipefail
@@ -62,7 +62,8 @@ say "building in $build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPELK_BUILD_TESTS=OFF >"$work/cmake.log"
 cmake --build "$build" --target pelk-vorna pelk-bench-decode pelk-bench-reader \
-  pelk-bench-window pelk-bench-feed pelk-bench-mapped pelk-bench-modem-shim >"$work/build.log"
+  pelk-bench-window pelk-bench-feed pelk-bench-mapped pelk-bench-modem-shim \
+  pelk-bench-xcb-floor pelk-bench-media-memory pelk-bench-knob >"$work/build.log"
 bin=$build/bench
 
 if [[ $peer -eq 1 ]] && ! { command -v cutecom && command -v gtkterm; } >/dev/null; then
@@ -225,7 +226,23 @@ for name in "${!proc[@]}"; do
 done
 kill -TERM "$feeder"; wait "$feeder" || true  # its report: what each listener left unread
 for name in "${!proc[@]}"; do stop_pid "${proc[$name]}"; done
+
+# --- 5. memory across media opens, into a null sink of a sound server of its own
+say "memory across media opens"
+pulse=$work/pulse && mkdir -m 700 -p "$pulse"
+HOME=$pulse XDG_RUNTIME_DIR=$pulse XDG_CONFIG_HOME=$pulse/config pulseaudio --daemonize=no -n \
+  --use-pid-file=no --exit-idle-time=-1 --load="module-null-sink sink_name=bench_sink" \
+  --load="module-native-protocol-unix auth-anonymous=1 socket=$pulse/native" >"$work/pulse.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do [[ -S $pulse/native ]] && break; sleep 0.1; done
+PULSE_SERVER=unix:$pulse/native QT_QPA_PLATFORM=xcb "$bin/pelk-bench-media-memory" \
+  >"$work/media-memory.txt" 2>"$work/media-memory.log" || say "media memory bench failed: $work/media-memory.log"
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+
+# --- 6. knob to ear: a private sound server, Xvfb, the program playing -----
+say "knob to ear (bench/knob.sh)"
+"$root/bench/knob.sh" "$bin" "$build/ui/pelk-vorna" ${before:+"$before/ui/pelk-vorna"} \
+  >"$work/knob.md" 2>"$work/knob.log" || say "knob to ear failed: $work/knob.log"
 
 # --- the tables ----------------------------------------------------------
 {
@@ -275,6 +292,14 @@ load_after=$(cut -d' ' -f1-3 /proc/loadavg)
        END { for (q in cpu) if (q ~ /^pelk/) for (p in cpu) if (p !~ /^pelk/ && cpu[p] > 0)
                printf "Ratio %s / %s: CPU %.2f, resident memory %.2f\n", q, p, cpu[q] / cpu[p], rss[q] / rss[p] }' \
     "$work/side.txt" | sort
+  echo
+  echo "### Memory across media opens (pelk-bench-media-memory, under Xvfb, into a null sink)"
+  echo
+  sed 's/^/    /' "$work/media-memory.txt"
+  echo
+  echo "### Knob to ear: a step of the reading to the new volume heard (ms), 960 samples/s"
+  echo
+  cat "$work/knob.md"
   echo
   echo "From the feeder (lost: the listener's queue was full, mostly before it opened its port; queued: unread when the stream stopped): $(tr '\n' ';' <"$work/feed.log")"
   echo

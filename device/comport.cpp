@@ -138,7 +138,9 @@ qint64 TComPort::Read(char* buffer, qint64 count) {
 }
 
 // Reads the descriptor itself; a failure other than "nothing waiting" means
-// the device has gone away.
+// the device has gone away (EIO from a pseudo-terminal's controlling side
+// whose far side has closed). A line hung up reads as empty instead: the
+// next look finds nothing and hands it to QSerialPort, which reports it.
 qint64 TComPort::ReadLine(char* buffer, qint64 count) {
   for (;;) {
     const ssize_t got = ::read(port_->handle(), buffer, std::size_t(count));

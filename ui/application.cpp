@@ -1,7 +1,9 @@
 #include "application.h"
 
 #include "error_box.h"
+#include "freed_memory.h"
 #include "media_backend.h"
+#include "software_video.h"
 
 #include <QFont>
 #include <QIcon>
@@ -18,6 +20,8 @@ void SubstituteWindowsFonts() {
 }  // namespace
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  ShareOneHeap();  // before the media threads start
+  PaintVideoInSoftware();  // before the first window
   // Qt Multimedia picks its backend on first use, which comes later than this.
   ChooseMediaBackend();
   SubstituteWindowsFonts();

@@ -3,6 +3,7 @@
 #include "cached_paint_style.h"
 #include "comport.h"
 #include "error_box.h"
+#include "file_dialog_selection.h"
 #include "legible_colours.h"
 #include "media_player.h"
 #include "name_only_file_icons.h"
@@ -228,6 +229,7 @@ void TForm1::CheckBox1Click() { ComPort1->WriteStr(LedCommand(CheckBox1->isCheck
 // does nothing, as one file opens at a time.
 void TForm1::Button1Click() {
   if (MediaPlayer1->Opening()) return;
+  ForgetFileSelection(*OpenDialog1);
   if (OpenDialog1->exec() != QDialog::Accepted) return;
   const QStringList chosen = OpenDialog1->selectedFiles();
   if (chosen.isEmpty()) return;

@@ -3,18 +3,31 @@
 // announced at once, a stream at most once per interval with every sample
 // taken in order, bytes wait in the kernel between looks, a quiet look hands
 // the line back to the read notification, and faults while paced behave as
-// without pacing.
+// without pacing, a read that fails among them.
 
 #include "comport.h"
 #include "link_fixture.h"
+#include "port_settings.h"
 #include "sample_reader.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <set>
 #include <thread>
 
 namespace {
@@ -26,6 +39,20 @@ QByteArray SampleOf(int value) {
   return bytes.append(char(value >> 8)).append(char(value & 0xFF));
 }
 int ValueOf(const TRawSample& sample) { return sample.First * 256 + sample.Second; }
+
+// This process's descriptors on the controlling side of a pseudo-terminal.
+std::set<int> PseudoTerminalMasters() {
+  struct stat multiplexer {};
+  if (::stat("/dev/ptmx", &multiplexer) != 0) return {};
+  std::set<int> masters;
+  for (const QString& name : QDir("/proc/self/fd").entryList(QDir::Files | QDir::System)) {
+    struct stat info {};
+    const int fd = name.toInt();
+    if (::fstat(fd, &info) == 0 && S_ISCHR(info.st_mode) && info.st_rdev == multiplexer.st_rdev)
+      masters.insert(fd);
+  }
+  return masters;
+}
 
 }  // namespace
 
@@ -51,7 +78,8 @@ class ComPortPacingTest : public QObject {
 
   // Announced at once, then paced: what comes next waits in the kernel's
   // queue, unread, until the look; a look that finds nothing hands the
-  // line back, so the next arrival is announced at once again.
+  // line back, so the next arrival is announced at once again; an interval
+  // of 0 ends pacing at once.
   void pacingStartsWithAnArrivalAndEndsWithAQuietLook() {
     const ProgramSide side(terminal_->SlavePath());
     port_->SetNotificationInterval(kLongMs);
@@ -64,6 +92,7 @@ class ComPortPacingTest : public QObject {
     QTest::qWait(200);
     QCOMPARE(side.QueuedInput(), 4);  // nobody read the line meanwhile
     QCOMPARE(newest_.size(), 1);
+    QCOMPARE(port_->InputCount(), qint64(4));  // but the count includes it
     port_->SetNotificationInterval(20);  // the look comes now
     QTRY_COMPARE_WITH_TIMEOUT(newest_.size(), 2, 10000);
     QCOMPARE(newest_, (QList<int>{0x0101, 0x0203}));
@@ -73,6 +102,12 @@ class ComPortPacingTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(newest_.size(), 3, 10000);
     QCOMPARE(newest_.last(), 0x0304);
     QCOMPARE(reader_->SamplesTaken(), std::uint64_t(4));
+    QVERIFY(port_->Pacing());
+    port_->SetNotificationInterval(0);  // every arrival announced again, from now on
+    QVERIFY(!port_->Pacing());
+    terminal_->Send(SampleOf(0x0405));
+    QTRY_COMPARE_WITH_TIMEOUT(newest_.size(), 4, 10000);
+    QCOMPARE(newest_.last(), 0x0405);
   }
 
   // A sample every millisecond for about a second: announced no more often
@@ -152,6 +187,42 @@ class ComPortPacingTest : public QObject {
     const double cpuUsed = ProcessCpuSeconds() - cpuBefore;
     QVERIFY2(cpuUsed < 0.3, qPrintable(QString("%1 s of CPU in 1 s after hang-up").arg(cpuUsed)));
     QCOMPARE(lost.count(), 1);
+  }
+
+  // A port on the controlling side of a pseudo-terminal, whose reads fail
+  // with EIO once the far side has closed and its last bytes are taken (a
+  // line hung up from the far side reads as empty instead): the read that
+  // fails while paced takes the device-lost path at once, though no look
+  // is due for minutes.
+  void readErrorWhilePacedIsADeviceLost() {
+    QSignalSpy lost(port_.get(), &TComPort::DeviceLost);
+    QSignalSpy closed(port_.get(), &TComPort::Closed);
+    // Through a link of its own: the port's lock file is named after the
+    // path, and other tests may open a pair at the same time.
+    const QTemporaryDir dir;
+    const QString multiplexer = dir.filePath("ptmx");
+    QVERIFY(QFile::link("/dev/ptmx", multiplexer));
+    MapPortTo(PortSettings::kPortName, multiplexer);
+    port_->SetNotificationInterval(kLongMs);
+    const std::set<int> before = PseudoTerminalMasters();
+    port_->Open();
+    std::set<int> opened = PseudoTerminalMasters();
+    for (const int fd : before) opened.erase(fd);
+    QCOMPARE(opened.size(), std::size_t(1));
+    const int master = *opened.begin();
+    QCOMPARE(::unlockpt(master), 0);
+    const int device = ::ioctl(master, TIOCGPTPEER, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    QVERIFY(device >= 0);
+    termios raw = LineSettingsOf(device);
+    ::cfmakeraw(&raw);
+    QCOMPARE(::tcsetattr(device, TCSANOW, &raw), 0);
+    const QByteArray last = SampleOf(0x0102);
+    QCOMPARE(::write(device, last.constData(), std::size_t(last.size())), ssize_t(last.size()));
+    ::close(device);
+    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 10000);
+    QCOMPARE(newest_, QList<int>{0x0102});  // taken before the failing read
+    QVERIFY(!port_->Connected());
+    QCOMPARE(closed.count(), 1);
   }
 
   // Opened again after a close, the port starts unpaced: the first arrival

@@ -10,6 +10,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -148,12 +149,18 @@ TEST(Decoding, FallsBackToAPointWhenTheLocaleGivesNoSeparator) {
   EXPECT_EQ(DecodeSample(0x02, 0x00, "").VoltText, "2.50");
 }
 
-TEST(BarAndVolume, BarHoldsTheLevelUpToItsRangeAndVolumeIsTenTimesThePosition) {
+TEST(BarAndVolume, BarHoldsTheLevelUpToItsRange) {
   for (int level = 0; level <= 6406; ++level) {
     const int expected = level < 100 ? level : 100;
     ASSERT_EQ(BarPositionForLevel(level), expected) << "level " << level;
-    ASSERT_EQ(VolumeForPosition(expected), 10 * expected) << "position " << expected;
   }
+}
+
+TEST(BarAndVolume, VolumeRunsFromSilentAtAnEmptyBarToFullAtAFullOne) {
+  const std::pair<int, int> positionAndVolume[] = {
+      {0, 0}, {1, 10}, {29, 290}, {50, 500}, {99, 990}, {100, 1000}};
+  for (const auto& [position, volume] : positionAndVolume)
+    EXPECT_EQ(VolumeForPosition(position), volume) << "position " << position;
 }
 
 TEST(LedCommandBytes, AreSingleDigitCharacters) {

@@ -2,9 +2,10 @@
 # The window opens at its stored place, frame at 251,158, wherever it fits
 # there; where it does not (twice the scale on a 1280x800 screen, by
 # QT_SCALE_FACTOR or by Xft.dpi 192, makes it 578x690 screen pixels) it moves
-# just enough to lie inside the screen: only upward, its bottom on the
-# screen's bottom edge. Measured from outside: the client window's place and
-# the frame extents the window manager sets. The window also hands the
+# just enough to lie inside the screen (only upward, its bottom on the
+# screen's bottom edge; left and up on a small screen), its top-left corner
+# first on a screen smaller than the window. Measured from outside: the
+# client window's place and the frame extents the window manager sets. The window also hands the
 # window manager its icon (_NET_WM_ICON), drawn at several sizes.
 source "$(dirname "$0")/e2e_lib.sh"
 
@@ -57,7 +58,9 @@ expect_frame() {
     fail "$what: frame at $left,$top, wanted $3,$4"
   near "$width" $((289 * scale)) && near "$height" $((345 * scale)) ||
     fail "$what: frame ${width}x$height, wanted $((289 * scale))x$((345 * scale))"
-  ((left >= 0 && top >= 0 && left + width <= SCREEN_WIDTH && top + height <= SCREEN_HEIGHT)) ||
+  # Larger than the screen, it keeps its top-left corner on it.
+  ((left >= 0 && top >= 0)) && (((width > SCREEN_WIDTH || left + width <= SCREEN_WIDTH) &&
+    (height > SCREEN_HEIGHT || top + height <= SCREEN_HEIGHT))) ||
     fail "$what: the frame reaches past the ${SCREEN_WIDTH}x$SCREEN_HEIGHT screen"
   kill "$PROGRAM_PID"
   await_process_end "$PROGRAM_PID" 30
@@ -98,4 +101,13 @@ expect_frame "1280x800, Xft.dpi 192" 2 502 110
 use_screen 1920 1200
 PROGRAM_ENV=(QT_SCALE_FACTOR=2)
 expect_frame "1920x1200, QT_SCALE_FACTOR=2" 2 502 316
+
+# Too narrow and too low: left and up, its right and bottom on the edges.
+use_screen 500 400
+PROGRAM_ENV=()
+expect_frame "500x400, scale 1" 1 211 55
+# Smaller than the window (320x240 in the program's units): top-left first.
+use_screen 640 480
+PROGRAM_ENV=(QT_SCALE_FACTOR=2)
+expect_frame "640x480, QT_SCALE_FACTOR=2" 2 62 0
 echo "PASS ($TEST_NAME): the icon, the stored place where the window fits, moved just enough where it does not"

@@ -16,6 +16,7 @@
 #include "media_files.h"
 #include "media_player.h"
 #include "modal_driver.h"
+#include "new_players.h"
 #include "test_main.h"
 
 #include <QAudioOutput>
@@ -26,6 +27,8 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QGuiApplication>
+#include <QMediaPlayer>
+#include <QSaveFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
@@ -55,7 +58,7 @@
 
 enum class BadMedia {
   Empty, RandomBytesAsMp3, WavCutInHeader, WavCutInData, Missing, Unreadable,
-  NamedPipe, LinkToNamedPipe, Socket, DeviceFile, LinkToDeviceFile
+  NamedPipe, LinkToNamedPipe, Socket, DeviceFile, LinkToDeviceFile, LinkToSound
 };
 Q_DECLARE_METATYPE(BadMedia)
 
@@ -80,6 +83,22 @@ QByteArray RandomBytes(int size) {
 QByteArray Contents(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A WAV whose format says it has no channels: GStreamer's parser refuses
+// it with nothing but its generic error.
+QByteArray WithoutChannels(QByteArray wav) {
+  const qsizetype format = wav.indexOf("fmt ");
+  if (format < 0 || wav.size() < format + 12) return {};
+  wav[format + 10] = wav[format + 11] = '\0';  // after the chunk's id, size and format tag
+  return wav;
+}
+
+// Replaces the file's contents at once: a reader that has it open keeps
+// reading the old ones.
+bool ReplaceFile(const QString& path, const QByteArray& bytes) {
+  QSaveFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
 QString MakeFifo(const QString& path) {
@@ -127,6 +146,8 @@ QString MakeBadMedia(BadMedia kind, const QTemporaryDir& dir, MediaFiles& media)
     case BadMedia::Socket: return MakeSocket(dir.filePath("socket.wav"));
     case BadMedia::DeviceFile: return "/dev/zero";
     case BadMedia::LinkToDeviceFile: return MakeLink("/dev/zero", dir.filePath("zero.wav"));
+    case BadMedia::LinkToSound:
+      return MakeLink(media.Path(MediaKind::Wav), dir.filePath("tone-link.wav"));
     case BadMedia::Unreadable: {
       const QString path = dir.filePath("locked.wav");
       if (!WriteFile(path, wav) || !QFile::setPermissions(path, {})) return {};
@@ -328,6 +349,8 @@ class BadMediaTest : public QObject {
   void refusedWithOneBox_data();
   void refusedWithOneBox();
   void genericErrorGivesWayToTheFirst();
+  void errorTextOfAFileRewrittenWhileItOpens_data();
+  void errorTextOfAFileRewrittenWhileItOpens();
   void directoryOpensInTheDialog();
   void dialogOpensNoFile_data();
   void dialogOpensNoFile();
@@ -359,6 +382,8 @@ void BadMediaTest::refusedWithOneBox_data() {
   QTest::newRow("socket") << BadMedia::Socket << notRegular;
   QTest::newRow("device file") << BadMedia::DeviceFile << notRegular;
   QTest::newRow("link to a device file") << BadMedia::LinkToDeviceFile << notRegular;
+  // What a link names is what counts.
+  QTest::newRow("link to a sound file") << BadMedia::LinkToSound << QString();
 }
 
 void BadMediaTest::refusedWithOneBox() {
@@ -381,6 +406,8 @@ void BadMediaTest::refusedWithOneBox() {
   ModalDriver driver;
   LinkedWindow linked;
   TForm1& form = *linked.form;
+  form.MediaPlayer1->SetFileName(media_.Path(MediaKind::Wav));  // open before, closed by a refusal
+  form.MediaPlayer1->Open();
   driver.TypeInNextDialog(path);
   form.Button1->click();
   QCOMPARE(driver.DialogsAnswered(), 1);
@@ -412,6 +439,58 @@ void BadMediaTest::genericErrorGivesWayToTheFirst() {
   QCOMPARE(FirstMediaError(QUrl::fromLocalFile(media_.Path(MediaKind::Wav)),
                            TMediaPlayer::kOpenTimeoutMs),
            QString());
+}
+
+void BadMediaTest::errorTextOfAFileRewrittenWhileItOpens_data() {
+  const QByteArray wav = Contents(media_.Path(MediaKind::Wav));
+  // Each refused by the first element that looks at it, so with the same
+  // text whatever the load: without channels the generic one, random bytes
+  // a specific one.
+  const QByteArray generic = WithoutChannels(wav), specific = RandomBytes(20000);
+  QTest::addColumn<QByteArray>("readFirst");
+  QTest::addColumn<QByteArray>("readLater");
+  QTest::addColumn<QStringList>("shown");  // any one of them
+  const QStringList unknownType{"Could not determine type of stream."};
+  QTest::newRow("generic at first") << generic << specific << unknownType;
+  QTest::newRow("specific at first") << specific << generic << unknownType;
+  // Which of GStreamer's two generic texts comes first depends on the load.
+  QTest::newRow("generic at first, opening later")
+      << generic << wav
+      << QStringList{"GStreamer encountered a general stream error.", "Internal data stream error."};
+}
+
+// The backend's verdict comes from the file as it first read it; the file
+// is then rewritten at once, as on a share someone writes to, so that a
+// second look at it finds other contents. A generic text gives way to the
+// second look's specific one, and stands where the second look finds no
+// error; a specific text is shown as it came.
+void BadMediaTest::errorTextOfAFileRewrittenWhileItOpens() {
+  QFETCH(QByteArray, readFirst);
+  QFETCH(QByteArray, readLater);
+  QFETCH(QStringList, shown);
+  QTemporaryDir dir;
+  const QString path = dir.filePath("rewritten.wav");
+  QVERIFY(!readFirst.isEmpty() && !readLater.isEmpty() && WriteFile(path, readFirst));
+  bool rewritten = false;
+  const auto rewrite = [&] {
+    if (!std::exchange(rewritten, true)) QVERIFY(ReplaceFile(path, readLater));
+  };
+  const NewPlayers watch([&](QMediaPlayer& made) {
+    connect(&made, &QMediaPlayer::errorOccurred, this, rewrite);
+    connect(&made, &QMediaPlayer::mediaStatusChanged, this, [=](QMediaPlayer::MediaStatus status) {
+      if (status == QMediaPlayer::InvalidMedia) rewrite();
+    });
+  });
+  ModalDriver driver;
+  LinkedWindow linked;
+  driver.TypeInNextDialog(path);
+  linked.form->Button1->click();
+  QVERIFY(rewritten);
+  QTRY_COMPARE(driver.Boxes().size(), 1);
+  QVERIFY2(shown.contains(driver.BoxTexts().first()), qPrintable(driver.BoxTexts().first()));
+  QTest::qWait(300);  // a late second error would show now
+  QCOMPARE(driver.Boxes().size(), 1);
+  CheckNoMediaOpen(*linked.form->MediaPlayer1);
 }
 
 // A folder cannot be picked: the dialog opens it instead of returning it.

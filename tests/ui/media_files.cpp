@@ -20,6 +20,7 @@ QString FileNameFor(MediaKind kind) {
     case MediaKind::NumberedFrames: return "numbered.mp4";
     case MediaKind::FullHdVideo: return "full-hd.mp4";
     case MediaKind::NotMedia: return "not-media.wav";
+    case MediaKind::LongWav: return "long-tone.wav";
   }
   return {};
 }
@@ -42,6 +43,8 @@ QStringList EncoderArguments(MediaKind kind) {
     case MediaKind::FullHdVideo:
       return {"-f", "lavfi", "-i", "testsrc=size=1920x1080:rate=10:duration=2", "-c:v", "libx264",
               "-preset", "ultrafast", "-pix_fmt", "yuv420p"};
+    case MediaKind::LongWav:
+      return {"-f", "lavfi", "-i", "sine=frequency=440:duration=20", "-c:a", "pcm_s16le"};
     case MediaKind::NotMedia: break;
   }
   return {};

@@ -1,13 +1,15 @@
 #pragma once
 // Media files made by the test itself with ffmpeg, in a temporary folder:
-// two seconds of tone in each sound format, a short H.264 clip with sound,
+// two seconds of tone in each sound format, twenty seconds of it as WAV, a short H.264 clip with sound,
 // a clip of numbered frames, a 1920x1080 clip, and a file that only claims
 // to be media.
 
 #include <QString>
 #include <QTemporaryDir>
 
-enum class MediaKind { Wav, Mp3, OggVorbis, Flac, Mp4H264, NumberedFrames, FullHdVideo, NotMedia };
+enum class MediaKind {
+  Wav, Mp3, OggVorbis, Flac, Mp4H264, NumberedFrames, FullHdVideo, NotMedia, LongWav
+};
 
 class MediaFiles {
  public:
@@ -22,8 +24,9 @@ class MediaFiles {
   QTemporaryDir dir_;
 };
 
-// Duration of every generated file.
+// Duration of every generated file but the long WAV.
 inline constexpr int kGeneratedMediaMs = 2000;
+inline constexpr int kLongWavMs = 20000;
 
 // The numbered clip: 10 frames a second, H.264 with one key frame, frame n
 // showing its number and, for the test to read, a grey of brightness

@@ -50,6 +50,27 @@ double SinkRecording::LoudestWindow(qint64 from, qint64 window) const {
   return loudest;
 }
 
+double SinkRecording::Rms(qint64 from, qint64 to) const {
+  to = std::min(to, Samples());
+  double energy = 0.0;
+  for (qint64 index = from; index < to; ++index) energy += double(Magnitude(index)) * Magnitude(index);
+  return to > from ? std::sqrt(energy / double(to - from)) : 0.0;
+}
+
+std::optional<qint64> SinkRecording::FirstWindowAbove(qint64 from, qint64 window,
+                                                     double level) const {
+  for (qint64 start = std::max<qint64>(from, 0); start + window <= Samples(); start += window / 2)
+    if (Rms(start, start + window) > level) return start;
+  return std::nullopt;
+}
+
+int SinkRecording::Peak(qint64 from, qint64 to) const {
+  int peak = 0;
+  for (qint64 index = from; index < std::min(to, Samples()); ++index)
+    peak = std::max(peak, Magnitude(index));
+  return peak;
+}
+
 std::optional<qint64> SinkRecording::FirstAbove(qint64 from, int threshold) const {
   for (qint64 index = from; index < Samples(); ++index)
     if (Magnitude(index) > threshold) return index;

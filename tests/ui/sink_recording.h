@@ -30,6 +30,13 @@ class SinkRecording {
   // The loudest of `window` samples at a time from `from` on, as a root
   // mean square over the window, 0 .. 32768.
   double LoudestWindow(qint64 from, qint64 window) const;
+  // Where the first window of `window` samples from `from` on (at half-window
+  // steps) has a root mean square above `level`, if any.
+  std::optional<qint64> FirstWindowAbove(qint64 from, qint64 window, double level) const;
+  // Root mean square of the samples from `from` up to `to`, 0 .. 32768.
+  double Rms(qint64 from, qint64 to) const;
+  // The largest magnitude from `from` up to `to`.
+  int Peak(qint64 from, qint64 to) const;
   // The first sample from `from` on above `threshold`, if any.
   std::optional<qint64> FirstAbove(qint64 from, int threshold) const;
   QString Errors();

@@ -3,8 +3,10 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QThread>
 
+#include <cmath>
 #include <csignal>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -81,4 +83,14 @@ int NullSinkServer::StreamsPlaying() const {
   bool succeeded = false;
   const QString listing = RunPactl(Address(), {"list", "short", "sink-inputs"}, &succeeded);
   return succeeded ? int(listing.split('\n', Qt::SkipEmptyParts).size()) : -1;
+}
+
+std::optional<double> NullSinkServer::StreamVolumeDb() const {
+  bool succeeded = false;
+  const QString listing = RunPactl(Address(), {"list", "sink-inputs"}, &succeeded);
+  // "Volume: front-left: 34937 /  53% / -16.41 dB,   front-right: ..."
+  static const QRegularExpression volume(R"(\n\s*Volume:[^/]*/[^/]*/\s*(-inf|-?[0-9.]+) dB)");
+  const QRegularExpressionMatch match = volume.match(listing);
+  if (!succeeded || !match.hasMatch()) return std::nullopt;
+  return match.captured(1) == "-inf" ? -INFINITY : match.captured(1).toDouble();
 }

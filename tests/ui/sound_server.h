@@ -8,6 +8,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <optional>
+
 class NullSinkServer {
  public:
   NullSinkServer();  // starts the server and waits, bounded, until it answers
@@ -25,6 +27,9 @@ class NullSinkServer {
   QString Log() const;
   // Streams now playing into the server's sink.
   int StreamsPlaying() const;
+  // The volume in dB the server gives the first stream playing (-inf when
+  // it is silenced), as the desktop's mixer shows it; none without a stream.
+  std::optional<double> StreamVolumeDb() const;
 
  private:
   bool Answers() const;

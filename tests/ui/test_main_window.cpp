@@ -1,6 +1,7 @@
 // The main window: its stored design, the readings it shows, the LED box,
 // start-up with the device missing, and closing.
 
+#include "bar_gains.h"
 #include "comport.h"
 #include "linked_window.h"
 #include "media_files.h"
@@ -8,8 +9,6 @@
 #include "modal_driver.h"
 #include "test_main.h"
 
-#include <QAudio>
-#include <QAudioOutput>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -222,33 +221,34 @@ void MainWindowTest::readingShown_data() {
   QTest::addColumn<quint16>("raw");
   QTest::addColumn<QString>("text");
   QTest::addColumn<int>("bar");
-  QTest::addColumn<int>("volume");
-  QTest::newRow("0") << quint16(0) << "0.00" << 0 << 0;
-  QTest::newRow("6") << quint16(6) << "0.03" << 1 << 10;
-  QTest::newRow("512") << quint16(512) << "2.50" << 50 << 500;
-  QTest::newRow("1018") << quint16(1018) << "4.98" << 100 << 1000;
-  QTest::newRow("1029") << quint16(1029) << "5.03" << 100 << 1000;
-  QTest::newRow("65535") << quint16(65535) << "320.00" << 100 << 1000;
+  QTest::addColumn<float>("gain");
+  QTest::newRow("0") << quint16(0) << "0.00" << 0 << 0.0f;
+  QTest::newRow("6") << quint16(6) << "0.03" << 1 << 0.002f;
+  QTest::newRow("256") << quint16(256) << "1.25" << 25 << 0.062f;
+  QTest::newRow("512") << quint16(512) << "2.50" << 50 << 0.151f;
+  QTest::newRow("921") << quint16(921) << "4.50" << 90 << 0.500f;
+  QTest::newRow("1018") << quint16(1018) << "4.98" << 100 << 1.0f;
+  QTest::newRow("1029") << quint16(1029) << "5.03" << 100 << 1.0f;
+  QTest::newRow("65535") << quint16(65535) << "320.00" << 100 << 1.0f;
 }
 
-// With a sound open, one reading sets the text, the bar and the volume;
-// the volume reaches the audio output through the logarithmic knob.
+// With a sound open, one reading sets the text, the bar and the gain the
+// player is asked for, through the logarithmic knob.
 void MainWindowTest::readingShown() {
   QFETCH(quint16, raw);
   QFETCH(QString, text);
   QFETCH(int, bar);
-  QFETCH(int, volume);
+  QFETCH(float, gain);
   LinkedWindow linked;
   TForm1& form = *linked.form;
   form.MediaPlayer1->SetFileName(media_.Path(MediaKind::Wav));
   form.MediaPlayer1->Open();
-  QCOMPARE(form.MediaPlayer1->AudioOutput()->volume(), 1.0f);
+  QCOMPARE(form.MediaPlayer1->Volume(), 1.0f);
   linked.device.Send(SampleBytes(raw));
   QTRY_COMPARE(form.Edit1->text(), text);
   QCOMPARE(form.ProgressBar1->value(), bar);
-  const float expected = float(QAudio::convertVolume(volume / 1000.0, QAudio::LogarithmicVolumeScale,
-                                                     QAudio::LinearVolumeScale));
-  QCOMPARE(form.MediaPlayer1->AudioOutput()->volume(), expected);
+  QVERIFY2(GainIs(form.MediaPlayer1->Volume(), gain),
+           qPrintable(QString::number(form.MediaPlayer1->Volume())));
 }
 
 // Many samples arriving together: the window ends on the newest one and

@@ -3,6 +3,7 @@
 // backend's text, the buttons follow what the open media allows, readings
 // set the volume, and the file dialog replaces or keeps the open file.
 
+#include "bar_gains.h"
 #include "frame_step.h"
 #include "linked_window.h"
 #include "main.h"
@@ -11,9 +12,10 @@
 #include "modal_driver.h"
 #include "test_main.h"
 
-#include <QAudio>
 #include <QAudioOutput>
+#include <QBackingStore>
 #include <QCheckBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMediaPlayer>
@@ -22,6 +24,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -30,6 +33,10 @@
 
 Q_DECLARE_METATYPE(MediaKind)
 Q_DECLARE_METATYPE(TMediaButton)
+
+// How a video stands when a button is pressed.
+enum class VideoAt { Paused, Playing, Stopped, Ended };
+Q_DECLARE_METATYPE(VideoAt)
 
 namespace {
 
@@ -43,11 +50,6 @@ QList<bool> EnabledButtons(const TMediaPlayer& player) {
 }
 
 QList<bool> AsList(const TMediaButtonSet& set) { return QList<bool>(set.begin(), set.end()); }
-
-float VolumeForKnob(int knob) {
-  return float(QAudio::convertVolume(knob / 1000.0, QAudio::LogarithmicVolumeScale,
-                                     QAudio::LinearVolumeScale));
-}
 
 void Press(TMediaPlayer& player, TMediaButton button) {
   QTest::mouseClick(player.Button(button), Qt::LeftButton);
@@ -73,19 +75,28 @@ class MediaPlayerTest : public QObject {
   void largeVideoFitsTheScreen();
   void frameStepTargets_data();
   void frameStepTargets();
+  void lastFrameTargets_data();
+  void lastFrameTargets();
   void stepAndBackMoveOneFrameFromTheFrameOnScreen_data();
   void stepAndBackMoveOneFrameFromTheFrameOnScreen();
+  void reopenedVideoStepsFromItsStart();
+  void framesMovedToAreShown_data();
+  void framesMovedToAreShown();
+  void playOnTheLastFrameStartsAgain();
   void volumeMapping_data();
   void volumeMapping();
   void volumeIsKeptForTheNextFile();
   void readingsSetVolumeOfFileOpenedInDialog();
   void secondFileReplacesFirst();
+  void typedPathOpensThatFileAfterOneFromAnotherFolder();
   void cancellingDialogKeepsPlayingFile();
   void typedNameLeavesNoPopupBehind();
   void unplayableFileShowsErrorBox_data();
   void unplayableFileShowsErrorBox();
 
  private:
+  void PauseNumberedClipInTheMiddle(TMediaPlayer& player, int& shown);
+
   MediaFiles media_;
 };
 
@@ -330,8 +341,11 @@ void MediaPlayerTest::videoPlaysInItsOwnWindow() {
   QTRY_COMPARE(player.Player()->position(), qint64(40));
   player.Button(TMediaButton::Play)->click();
   QTRY_VERIFY(window->isVisible());
+  QTRY_VERIFY(window->backingStore() != nullptr && window->backingStore()->size() == window->size());
   player.Close();
   QVERIFY(!window->isVisible());
+  // Nor does it keep a picture of the closed video.
+  QVERIFY(window->backingStore()->size().width() <= 1 && window->backingStore()->size().height() <= 1);
   // A sound opened next keeps the video window out of sight.
   player.SetFileName(media_.Path(MediaKind::Wav));
   player.Open();
@@ -387,11 +401,51 @@ void MediaPlayerTest::frameStepTargets() {
   QCOMPARE(FrameStepTarget(onScreenUs, rate, frames), targetMs);
 }
 
+// Opens the numbered clip, plays it past its middle and pauses; `shown`
+// follows the number of the frame on screen from the open on.
+void MediaPlayerTest::PauseNumberedClipInTheMiddle(TMediaPlayer& player, int& shown) {
+  player.SetFileName(media_.Path(MediaKind::NumberedFrames));
+  player.Open();
+  QVERIFY(player.VideoWindow() != nullptr);
+  connect(player.VideoWindow()->videoSink(), &QVideoSink::videoFrameChanged, this,
+          [&shown](const QVideoFrame& frame) {
+            if (frame.isValid()) shown = FrameNumberShown(frame);
+          });
+  Press(player, TMediaButton::Play);
+  QTRY_VERIFY(shown >= 8);
+  Press(player, TMediaButton::Pause);
+  QTRY_COMPARE(player.Player()->playbackState(), QMediaPlayer::PausedState);
+}
+
+void MediaPlayerTest::lastFrameTargets_data() {
+  QTest::addColumn<qint64>("durationMs");
+  QTest::addColumn<double>("rate");
+  QTest::addColumn<qint64>("targetMs");
+  QTest::newRow("10 fps, 20 frames") << qint64(2000) << 10.0 << qint64(1900);
+  // 60 frames of 33.37 ms: the last starts at 1968.6 ms.
+  QTest::newRow("29.97 fps, 60 frames") << qint64(2002) << 30000 / 1001.0 << qint64(1969);
+  // 62 frames last 2068.7 ms, rounded up to 2069; the last starts at 2035.4.
+  QTest::newRow("29.97 fps, duration rounded up") << qint64(2069) << 30000 / 1001.0
+                                                  << qint64(2036);
+  QTest::newRow("no duration") << qint64(0) << 25.0 << qint64(0);
+}
+
+void MediaPlayerTest::lastFrameTargets() {
+  QFETCH(qint64, durationMs);
+  QFETCH(double, rate);
+  QFETCH(qint64, targetMs);
+  QCOMPARE(LastFrameTarget(durationMs, rate), targetMs);
+}
+
 void MediaPlayerTest::stepAndBackMoveOneFrameFromTheFrameOnScreen_data() {
   QTest::addColumn<TMediaButton>("button");
   QTest::addColumn<int>("moves");
-  QTest::newRow("step") << TMediaButton::Step << 1;
-  QTest::newRow("back") << TMediaButton::Back << -1;
+  QTest::addColumn<int>("pressesAtOnce");
+  QTest::newRow("step") << TMediaButton::Step << 1 << 1;
+  QTest::newRow("back") << TMediaButton::Back << -1 << 1;
+  // Pressed again before the first step's frame has arrived.
+  QTest::newRow("step twice at once") << TMediaButton::Step << 1 << 2;
+  QTest::newRow("back twice at once") << TMediaButton::Back << -1 << 2;
 }
 
 // Paused in the middle of playing, the frame on screen is the one the user
@@ -399,51 +453,154 @@ void MediaPlayerTest::stepAndBackMoveOneFrameFromTheFrameOnScreen_data() {
 void MediaPlayerTest::stepAndBackMoveOneFrameFromTheFrameOnScreen() {
   QFETCH(TMediaButton, button);
   QFETCH(int, moves);
+  QFETCH(int, pressesAtOnce);
+  moves *= pressesAtOnce;
   TMediaPlayer player;
-  player.SetFileName(media_.Path(MediaKind::NumberedFrames));
-  player.Open();
-  QVERIFY(player.VideoWindow() != nullptr);
   int shown = -1;
-  connect(player.VideoWindow()->videoSink(), &QVideoSink::videoFrameChanged, this,
-          [&](const QVideoFrame& frame) {
-            if (frame.isValid()) shown = FrameNumberShown(frame);
-          });
-  Press(player, TMediaButton::Play);
-  QTRY_VERIFY(shown >= 8);
-  Press(player, TMediaButton::Pause);
-  QTRY_COMPARE(player.Player()->playbackState(), QMediaPlayer::PausedState);
+  PauseNumberedClipInTheMiddle(player, shown);
+  if (QTest::currentTestFailed()) return;
   QTest::qWait(300);  // a frame already on its way arrives
   const int paused = shown;
   for (int press = 1; press <= 2; ++press) {
-    Press(player, button);
+    for (int atOnce = 0; atOnce < pressesAtOnce; ++atOnce) Press(player, button);
     QTRY_COMPARE(shown, paused + press * moves);
     QTest::qWait(300);  // and stays
     QCOMPARE(shown, paused + press * moves);
   }
 }
 
+// The frame on screen belongs to the media it came from: a video opened
+// again after a pause steps from its own start.
+void MediaPlayerTest::reopenedVideoStepsFromItsStart() {
+  TMediaPlayer player;
+  int shown = -1;
+  PauseNumberedClipInTheMiddle(player, shown);
+  if (QTest::currentTestFailed()) return;
+  player.Open();
+  Press(player, TMediaButton::Step);
+  QTRY_COMPARE(player.Player()->position(), qint64(1000 / kNumberedFramesPerSecond));
+}
+
+void MediaPlayerTest::framesMovedToAreShown_data() {
+  QTest::addColumn<TMediaButton>("button");
+  QTest::addColumn<VideoAt>("at");
+  QTest::addColumn<int>("shown");
+  QTest::addColumn<TMediaButton>("then");
+  QTest::addColumn<int>("thenShown");
+  const int last = kGeneratedMediaMs * kNumberedFramesPerSecond / 1000 - 1;
+  QTest::newRow("next, paused") << TMediaButton::Next << VideoAt::Paused << last
+                                << TMediaButton::Back << last - 1;
+  QTest::newRow("next, playing") << TMediaButton::Next << VideoAt::Playing << last
+                                 << TMediaButton::Back << last - 1;
+  QTest::newRow("prev, paused") << TMediaButton::Prev << VideoAt::Paused << 0 << TMediaButton::Step
+                                << 1;
+  QTest::newRow("prev, played to the end") << TMediaButton::Prev << VideoAt::Ended << 0
+                                           << TMediaButton::Step << 1;
+  QTest::newRow("step, stopped") << TMediaButton::Step << VideoAt::Stopped << 1
+                                 << TMediaButton::Back << 0;
+}
+
+namespace {
+
+// From playing, past its eighth frame.
+void BringVideoTo(TMediaPlayer& player, VideoAt at) {
+  QMediaPlayer& backend = *player.Player();
+  switch (at) {
+    case VideoAt::Playing: break;
+    case VideoAt::Paused:
+      Press(player, TMediaButton::Pause);
+      QTRY_COMPARE(backend.playbackState(), QMediaPlayer::PausedState);
+      break;
+    case VideoAt::Stopped:
+      Press(player, TMediaButton::Stop);
+      QTRY_COMPARE(backend.playbackState(), QMediaPlayer::StoppedState);
+      break;
+    case VideoAt::Ended:
+      QTRY_COMPARE_WITH_TIMEOUT(backend.mediaStatus(), QMediaPlayer::EndOfMedia, 10000);
+      break;
+  }
+}
+
+}  // namespace
+
+// Next shows the last frame and Prev the first, however the video stands,
+// and a step from there counts from that frame; so does a step after Stop,
+// which shows no frame. The window's picture is the sink's current frame.
+void MediaPlayerTest::framesMovedToAreShown() {
+  QFETCH(TMediaButton, button);
+  QFETCH(VideoAt, at);
+  QFETCH(int, shown);
+  QFETCH(TMediaButton, then);
+  QFETCH(int, thenShown);
+  TMediaPlayer player;
+  player.SetFileName(media_.Path(MediaKind::NumberedFrames));
+  player.Open();
+  QVERIFY(player.VideoWindow() != nullptr);
+  QVideoSink* sink = player.VideoWindow()->videoSink();
+  int delivered = -1;
+  connect(sink, &QVideoSink::videoFrameChanged, this, [&](const QVideoFrame& frame) {
+    if (frame.isValid()) delivered = FrameNumberShown(frame);
+  });
+  auto onScreen = [sink] { return FrameNumberShown(sink->videoFrame()); };
+  Press(player, TMediaButton::Play);
+  QTRY_VERIFY(delivered >= 8);
+  BringVideoTo(player, at);
+  if (QTest::currentTestFailed()) return;
+  QTest::qWait(300);  // a frame already on its way arrives
+  Press(player, button);
+  QTRY_COMPARE(delivered, shown);
+  QTest::qWait(500);  // and stays, also once a playing video has ended
+  QCOMPARE(delivered, shown);
+  QCOMPARE(onScreen(), shown);
+  Press(player, then);
+  QTRY_COMPARE(delivered, thenShown);
+  QTest::qWait(300);
+  QCOMPARE(onScreen(), thenShown);
+}
+
+// On the last frame, where Next leaves a video, the video is at its end:
+// Play starts it again from the beginning.
+void MediaPlayerTest::playOnTheLastFrameStartsAgain() {
+  TMediaPlayer player;
+  player.SetFileName(media_.Path(MediaKind::NumberedFrames));
+  player.Open();
+  QVERIFY(player.VideoWindow() != nullptr);
+  QList<int> delivered;
+  connect(player.VideoWindow()->videoSink(), &QVideoSink::videoFrameChanged, this,
+          [&](const QVideoFrame& frame) {
+            if (frame.isValid()) delivered << FrameNumberShown(frame);
+          });
+  Press(player, TMediaButton::Play);
+  QTRY_VERIFY(!delivered.isEmpty() && delivered.last() >= 3);
+  const int last = kGeneratedMediaMs * kNumberedFramesPerSecond / 1000 - 1;
+  Press(player, TMediaButton::Next);
+  QTRY_COMPARE(delivered.last(), last);
+  QTRY_COMPARE(player.Player()->playbackState(), QMediaPlayer::PausedState);
+  delivered.clear();
+  Press(player, TMediaButton::Play);
+  QTRY_VERIFY(!delivered.isEmpty() && delivered.last() >= 5);
+  QVERIFY2(*std::min_element(delivered.begin(), delivered.end()) <= 1,
+           "played on from the last frame");
+}
+
 void MediaPlayerTest::volumeMapping_data() {
   QTest::addColumn<int>("volume");
   QTest::addColumn<float>("gain");
-  QTest::newRow("silent") << 0 << 0.0f;
-  QTest::newRow("full") << 1000 << 1.0f;
+  for (const BarGain& row : kReadmeBarGains)
+    QTest::addRow("bar %d", row.position) << 10 * row.position << row.gain;
   QTest::newRow("above full holds full") << 1200 << 1.0f;
   QTest::newRow("below silent holds silent") << -5 << 0.0f;
-  QTest::newRow("half way") << 500 << VolumeForKnob(500);
-  QTest::newRow("a tenth") << 100 << VolumeForKnob(100);
 }
 
-// The knob is logarithmic: half way gives much less than half the gain.
+// The knob is logarithmic: half way asks for much less than half the gain.
 void MediaPlayerTest::volumeMapping() {
   QFETCH(int, volume);
   QFETCH(float, gain);
-  QVERIFY(VolumeForKnob(500) > 0.0f && VolumeForKnob(500) < 0.5f);
-  QVERIFY(VolumeForKnob(100) > 0.0f && VolumeForKnob(100) < VolumeForKnob(500));
   TMediaPlayer player;
   player.SetFileName(media_.Path(MediaKind::Wav));
   player.Open();
   QCOMPARE(SetMediaVolume(&player, volume), kMediaVolumeSet);
-  QCOMPARE(player.AudioOutput()->volume(), gain);
+  QVERIFY2(GainIs(player.Volume(), gain), qPrintable(QString::number(player.Volume())));
 }
 
 // Full volume until a volume is set; a volume set while nothing is open is
@@ -458,13 +615,13 @@ void MediaPlayerTest::volumeIsKeptForTheNextFile() {
   player.Close();
   QCOMPARE(SetMediaVolume(&player, 300), kMediaNotOpen);
   player.Open();
-  QCOMPARE(player.AudioOutput()->volume(), VolumeForKnob(300));
+  QVERIFY(GainIs(player.AudioOutput()->volume(), 0.077f));  // bar 30
   QCOMPARE(SetMediaVolume(&player, 100), kMediaVolumeSet);
   player.SetFileName(media_.MissingPath());
   QVERIFY_THROWS_EXCEPTION(EMediaError, player.Open());
   player.SetFileName(media_.Path(MediaKind::Flac));
   player.Open();
-  QCOMPARE(player.AudioOutput()->volume(), VolumeForKnob(100));
+  QVERIFY(GainIs(player.AudioOutput()->volume(), 0.023f));  // bar 10
 }
 
 void MediaPlayerTest::readingsSetVolumeOfFileOpenedInDialog() {
@@ -479,11 +636,15 @@ void MediaPlayerTest::readingsSetVolumeOfFileOpenedInDialog() {
   QCOMPARE(driver.DialogsAnswered(), 1);
   QCOMPARE(form.MediaPlayer1->FileName(), path);
   QCOMPARE(form.MediaPlayer1->DeviceID(), 1);
-  QCOMPARE(form.MediaPlayer1->AudioOutput()->volume(), VolumeForKnob(10 * form.ProgressBar1->value()));
-  const QList<QPair<quint16, int>> readings = {{0, 0}, {1018, 1000}, {512, 500}, {5, 0}, {6, 10}};
-  for (const auto& [raw, knob] : readings) {
+  QVERIFY(GainIs(form.MediaPlayer1->AudioOutput()->volume(), 0.074f));  // raw 300 is bar 29
+  // Raw value and the gain of the bar position it gives.
+  const QList<QPair<quint16, float>> readings = {
+      {0, 0.0f}, {1018, 1.0f}, {512, 0.151f}, {5, 0.0f}, {6, 0.002f}};
+  for (const auto& [raw, gain] : readings) {
     linked.device.Send(SampleBytes(raw));
-    QTRY_COMPARE(form.MediaPlayer1->AudioOutput()->volume(), VolumeForKnob(knob));
+    const QAudioOutput& output = *form.MediaPlayer1->AudioOutput();
+    QTRY_VERIFY2(GainIs(output.volume(), gain),
+                 qPrintable(QString("raw %1: %2").arg(raw).arg(output.volume())));
   }
   QCOMPARE(driver.Boxes().size(), 0);
 }
@@ -506,6 +667,25 @@ void MediaPlayerTest::secondFileReplacesFirst() {
   QCOMPARE(player.Player()->source(), QUrl::fromLocalFile(media_.Path(MediaKind::OggVorbis)));
   QVERIFY(player.DeviceID() != 0 && player.DeviceID() != firstDevice);
   QCOMPARE(player.Player()->playbackState(), QMediaPlayer::StoppedState);
+  QCOMPARE(driver.Boxes().size(), 0);
+}
+
+// Each typed path opens its own file, whatever was opened before from
+// wherever: a file, then one from another folder, then the first again.
+void MediaPlayerTest::typedPathOpensThatFileAfterOneFromAnotherFolder() {
+  QTemporaryDir otherFolder;
+  const QString first = media_.Path(MediaKind::Wav), other = otherFolder.filePath("other.wav");
+  QVERIFY(QFile::copy(first, other));
+  ModalDriver driver;
+  LinkedWindow linked;
+  TMediaPlayer& player = *linked.form->MediaPlayer1;
+  for (const QString& typed : {first, other, first}) {
+    driver.TypeInNextDialog(typed);
+    linked.form->Button1->click();
+    QCOMPARE(player.FileName(), typed);
+    QCOMPARE(player.Player()->source(), QUrl::fromLocalFile(typed));
+  }
+  QCOMPARE(driver.DialogsAnswered(), 3);
   QCOMPARE(driver.Boxes().size(), 0);
 }
 

@@ -1,9 +1,13 @@
 // The gate below the media player: file URIs pick the gated source, and
 // while a gate is shut setSource returns and nothing of the file is read;
 // once the last gate opens the file loads with its streams and duration.
+// The player control opens every file with its source held until
+// setSource has returned.
 
 #include "gst_source_gate.h"
 #include "media_files.h"
+#include "media_player.h"
+#include "new_players.h"
 #include "test_main.h"
 
 #include <QAudioOutput>
@@ -23,6 +27,8 @@ class SourceGateTest : public QObject {
   void fileUrisPickTheGatedSource();
   void shutGateHoldsTheFile_data();
   void shutGateHoldsTheFile();
+  void openHoldsTheFileWhileSetSourceRuns_data();
+  void openHoldsTheFileWhileSetSourceRuns();
 
  private:
   MediaFiles media_;
@@ -72,6 +78,33 @@ void SourceGateTest::shutGateHoldsTheFile() {
   QVERIFY(player.hasAudio());
   QCOMPARE(player.hasVideo(), video);
   QVERIFY(qAbs(player.duration() - kGeneratedMediaMs) < 100);
+}
+
+void SourceGateTest::openHoldsTheFileWhileSetSourceRuns_data() {
+  QTest::addColumn<MediaKind>("kind");
+  QTest::newRow("WAV") << MediaKind::Wav;
+  QTest::newRow("MP4 H.264") << MediaKind::Mp4H264;
+}
+
+// setSource announces the new source as its last step, after its backend
+// has made the file source: the source is held then, and let go once the
+// open is done.
+void SourceGateTest::openHoldsTheFileWhileSetSourceRuns() {
+  QFETCH(MediaKind, kind);
+  const QString path = media_.Path(kind);
+  QVERIFY(!path.isEmpty());
+  QList<int> heldAtSourceChanged;
+  const NewPlayers watch([&](QMediaPlayer& made) {
+    connect(&made, &QMediaPlayer::sourceChanged, this,
+            [&] { heldAtSourceChanged.append(TGstSourceGate::HeldSources()); });
+  });
+  TMediaPlayer player;
+  player.SetFileName(path);
+  player.Open();
+  QCOMPARE(heldAtSourceChanged, QList<int>{1});
+  QCOMPARE(TGstSourceGate::HeldSources(), 0);
+  QVERIFY(player.DeviceID() != 0);
+  QVERIFY(qAbs(player.Player()->duration() - kGeneratedMediaMs) < 100);
 }
 
 PELK_UI_TEST_MAIN(SourceGateTest)

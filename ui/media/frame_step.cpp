@@ -18,3 +18,7 @@ qint64 FrameStepTarget(qint64 onScreenUs, double frameRate, int frames) {
   const qint64 wanted = std::max<qint64>(0, onScreen + frames);
   return qint64(std::ceil(double(wanted) * frameUs / 1000.0 - kRoundingSlack));
 }
+
+qint64 LastFrameTarget(qint64 durationMs, double frameRate) {
+  return FrameStepTarget(std::max<qint64>(durationMs - 1, 0) * 1000, frameRate, 0);
+}

@@ -10,3 +10,8 @@
 // which started at or just before `onScreenUs`, in a video of `frameRate`
 // frames a second; never before the first frame.
 qint64 FrameStepTarget(qint64 onScreenUs, double frameRate, int frames);
+
+// A position in ms inside the last frame of a video lasting `durationMs`.
+// The duration is rounded to the millisecond, so the frame is the one
+// playing a millisecond before the end; never before the first frame.
+qint64 LastFrameTarget(qint64 durationMs, double frameRate);

@@ -1,10 +1,13 @@
 #include "media_player.h"
 
 #include "frame_step.h"
+#include "freed_memory.h"
 #include "live_wait.h"
 #include "media_file_check.h"
+#include "video_window_release.h"
 
 #include "gst_source_gate.h"
+#include "gst_stream_volume.h"
 #include "media_error_text.h"
 
 #include <QAudioOutput>
@@ -32,7 +35,8 @@ constexpr QSize kDefaultVideoSize(320, 240);
 
 }  // namespace
 
-TMediaPlayer::TMediaPlayer(QWidget* parent) : QWidget(parent) {
+TMediaPlayer::TMediaPlayer(QWidget* parent)
+    : QWidget(parent), streamVolume_(std::make_unique<TGstStreamVolume>()) {
   CreateButtons();
   LayOutButtons();
   UpdateButtons();
@@ -66,12 +70,35 @@ void TMediaPlayer::LayOutButtons() {
   }
 }
 
-void TMediaPlayer::UpdateButtons() {
+// The buttons to be enabled are enabled before any is disabled: a focused
+// button that is disabled hands the focus on to the next enabled one.
+void TMediaPlayer::UpdateButtons(bool focusFollowsState) {
   const TMediaButtonSet enabled =
       player_ == nullptr
           ? EnabledMediaButtons(false, QMediaPlayer::StoppedState, false)
           : EnabledMediaButtons(true, player_->playbackState(), player_->isSeekable());
-  for (int index = 0; index < kMediaButtonCount; ++index) buttons_[index]->setEnabled(enabled[index]);
+  for (int index = 0; index < kMediaButtonCount; ++index)
+    if (enabled[index]) buttons_[index]->setEnabled(true);
+  if (focusFollowsState) FocusUndoingButton();
+  for (int index = 0; index < kMediaButtonCount; ++index)
+    if (!enabled[index]) buttons_[index]->setEnabled(false);
+}
+
+// Once Play, Pause or Stop has done its work, the focus on them goes to the
+// button that undoes it: Pause while playing, Play while paused or stopped.
+// So Space, Space plays and pauses; left to itself, Play, disabled once
+// playing, would hand the focus to Next, as Pause and Stop are not yet
+// enabled, and the next Space would jump to the end.
+void TMediaPlayer::FocusUndoingButton() {
+  const QWidget* focused = window()->focusWidget();
+  if (player_ == nullptr || (focused != Button(TMediaButton::Play) &&
+                             focused != Button(TMediaButton::Pause) &&
+                             focused != Button(TMediaButton::Stop)))
+    return;
+  QToolButton* undoing = Button(player_->playbackState() == QMediaPlayer::PlayingState
+                                    ? TMediaButton::Pause
+                                    : TMediaButton::Play);
+  if (undoing != focused) undoing->setFocus(Qt::OtherFocusReason);
 }
 
 // The busy cursor says that the window is still usable: it goes before an
@@ -90,8 +117,8 @@ void TMediaPlayer::Open() {
   if (givingUp_) return;
   if (refusal) throw EMediaError(refusal->toStdString());
   auto* player = new QMediaPlayer(this);
-  auto* output = new QAudioOutput(player);
-  output->setMuted(true);  // until the sound stream has been started once
+  QAudioOutput* output = streamVolume_->MakeAudioOutput(player);
+  streamVolume_->Apply(*output, volume_, true);  // muted until the stream has been started once
   player->setAudioOutput(output);
   const std::optional<QString> failure = LoadSource(*player, QUrl::fromLocalFile(fileName_));
   if (failure || givingUp_) {
@@ -124,8 +151,7 @@ void TMediaPlayer::StartSoundStreamOnce(QMediaPlayer& player, QAudioOutput& outp
     WaitWhileLive([&] { return givingUp_ || player.position() > 0; }, kSoundStartTimeoutMs);
     player.pause();
   }
-  output.setVolume(volume_);
-  output.setMuted(false);
+  streamVolume_->Apply(output, volume_, false);
   player.stop();
 }
 
@@ -171,8 +197,8 @@ void TMediaPlayer::Adopt(QMediaPlayer* player, QAudioOutput* output) {
   deviceId_ = ++opensDone_;
   frameTimeOffsetUs_.reset();
   frameOnScreenUs_.reset();
-  connect(player_, &QMediaPlayer::playbackStateChanged, this, &TMediaPlayer::UpdateButtons);
-  connect(player_, &QMediaPlayer::seekableChanged, this, &TMediaPlayer::UpdateButtons);
+  connect(player_, &QMediaPlayer::playbackStateChanged, this, [this] { UpdateButtons(true); });
+  connect(player_, &QMediaPlayer::seekableChanged, this, [this] { UpdateButtons(); });
   connect(player_, &QMediaPlayer::playbackStateChanged, this, &TMediaPlayer::ShowVideoWhilePlaying);
   if (player_->hasVideo()) AttachVideoWindow();
   UpdateButtons();
@@ -185,13 +211,15 @@ void TMediaPlayer::Close() {
   deviceId_ = 0;
   closing->stop();
   delete closing;
-  if (videoWindow_ != nullptr) videoWindow_->hide();
+  // The video window stays for the next video, without the closed one's pictures.
+  if (videoWindow_ != nullptr) HideAndReleasePictures(*videoWindow_);
+  ReturnFreedMemory();
   UpdateButtons();
 }
 
 void TMediaPlayer::SetVolume(float gain) {
   volume_ = std::clamp(gain, 0.0f, 1.0f);
-  if (audioOutput_ != nullptr) audioOutput_->setVolume(volume_);
+  if (audioOutput_ != nullptr) streamVolume_->Apply(*audioOutput_, volume_, false);
 }
 
 void TMediaPlayer::Press(TMediaButton button) {
@@ -199,9 +227,9 @@ void TMediaPlayer::Press(TMediaButton button) {
   switch (button) {
     case TMediaButton::Play: Play(); break;
     case TMediaButton::Pause: PauseOrResume(); break;
-    case TMediaButton::Stop: player_->stop(); break;
-    case TMediaButton::Next: player_->setPosition(player_->duration()); break;
-    case TMediaButton::Prev: player_->setPosition(0); break;
+    case TMediaButton::Stop: Stop(); break;
+    case TMediaButton::Next: GoToEnd(); break;
+    case TMediaButton::Prev: SeekTo(0); break;
     case TMediaButton::Step: StepBy(1); break;
     case TMediaButton::Back: StepBy(-1); break;
     case TMediaButton::Record:
@@ -209,11 +237,12 @@ void TMediaPlayer::Press(TMediaButton button) {
   }
 }
 
-// Playing from the end starts again from the beginning.
+// Playing from the end (in a video, its last frame) starts again from the
+// beginning.
 void TMediaPlayer::Play() {
   const bool atEnd = player_->mediaStatus() == QMediaPlayer::EndOfMedia ||
-                     (player_->duration() > 0 && player_->position() >= player_->duration());
-  if (atEnd) player_->setPosition(0);
+                     (player_->duration() > 0 && player_->position() >= EndPosition());
+  if (atEnd) SeekTo(0);
   player_->play();
 }
 
@@ -224,19 +253,56 @@ void TMediaPlayer::PauseOrResume() {
     player_->pause();
 }
 
+// A playing video pauses on its last frame, to be stepped back from, rather
+// than play it and stop at once.
+void TMediaPlayer::GoToEnd() {
+  if (FrameRate() && player_->playbackState() == QMediaPlayer::PlayingState) player_->pause();
+  SeekTo(EndPosition());
+}
+
 // Video moves by whole frames from the frame on screen, sound by a short
 // fixed step from the position.
 void TMediaPlayer::StepBy(int steps) {
-  const qint64 end = std::max<qint64>(player_->duration(), 0);
-  const double rate = player_->metaData().value(QMediaMetaData::VideoFrameRate).toDouble();
-  if (!player_->hasVideo() || !(rate > 0.0)) {
-    player_->setPosition(std::clamp<qint64>(player_->position() + steps * kSoundStepMs, 0, end));
+  const std::optional<double> rate = FrameRate();
+  if (!rate) {
+    SeekTo(std::clamp<qint64>(player_->position() + steps * kSoundStepMs, 0, EndPosition()));
     return;
   }
   const qint64 from = frameOnScreenUs_.value_or(player_->position() * 1000);
-  const qint64 target = std::min(FrameStepTarget(from, rate, steps), end);
-  frameOnScreenUs_ = target * 1000;  // a press before the frame arrives counts from it
-  player_->setPosition(target);
+  SeekTo(std::min(FrameStepTarget(from, *rate, steps), EndPosition()));
+}
+
+// A video's frames a second; none for sound, or a video that does not say.
+std::optional<double> TMediaPlayer::FrameRate() const {
+  const double rate = player_->metaData().value(QMediaMetaData::VideoFrameRate).toDouble();
+  if (player_->hasVideo() && rate > 0.0) return rate;
+  return std::nullopt;
+}
+
+// The end of a sound; in a video, its last frame: a seek to the very end
+// would show no frame at all and leave the one before on screen.
+qint64 TMediaPlayer::EndPosition() const {
+  const qint64 duration = std::max<qint64>(player_->duration(), 0);
+  const std::optional<double> rate = FrameRate();
+  return rate ? LastFrameTarget(duration, *rate) : duration;
+}
+
+// A stopped video shows no frame it is moved to: in view, it pauses on it.
+// A step pressed before the frame sought arrives counts from it.
+void TMediaPlayer::SeekTo(qint64 positionMs) {
+  if (FrameRate()) {
+    if (player_->playbackState() == QMediaPlayer::StoppedState && videoWindow_ != nullptr &&
+        videoWindow_->isVisible())
+      player_->pause();
+    frameOnScreenUs_ = positionMs * 1000;
+  }
+  player_->setPosition(positionMs);
+}
+
+// Stopped, a video shows no frame, and steps count from the start.
+void TMediaPlayer::Stop() {
+  player_->stop();
+  frameOnScreenUs_.reset();
 }
 
 // Frames carry the stream's own times, which may start later than the
@@ -254,6 +320,10 @@ void TMediaPlayer::AttachVideoWindow() {
   if (videoWindow_ == nullptr) {
     videoWindow_ = new QVideoWidget(this);
     videoWindow_->setWindowFlag(Qt::Window);
+    // It only shows: the keyboard focus stays in the main window when it
+    // appears on Play, and when it is clicked, so the keys go on working.
+    videoWindow_->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    videoWindow_->setAttribute(Qt::WA_ShowWithoutActivating);
     videoWindow_->setAttribute(Qt::WA_QuitOnClose, false);
     connect(videoWindow_->videoSink(), &QVideoSink::videoFrameChanged, this,
             &TMediaPlayer::FrameShown);

@@ -15,10 +15,12 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
 class QAudioOutput;
+class TGstStreamVolume;
 class QMediaPlayer;
 class QToolButton;
 class QUrl;
@@ -87,12 +89,18 @@ class TMediaPlayer : public QWidget {
  private:
   void CreateButtons();
   void LayOutButtons();
-  void UpdateButtons();
+  void UpdateButtons(bool focusFollowsState = false);
+  void FocusUndoingButton();
   void Adopt(QMediaPlayer* player, QAudioOutput* output);
   void Press(TMediaButton button);
   void Play();
   void PauseOrResume();
+  void Stop();
+  void GoToEnd();
   void StepBy(int steps);
+  std::optional<double> FrameRate() const;
+  qint64 EndPosition() const;
+  void SeekTo(qint64 positionMs);
   void FrameShown(const QVideoFrame& frame);
   std::optional<QString> LoadSource(QMediaPlayer& player, const QUrl& source) const;
   void StartSoundStreamOnce(QMediaPlayer& player, QAudioOutput& output);
@@ -102,6 +110,7 @@ class TMediaPlayer : public QWidget {
 
   QMediaPlayer* player_ = nullptr;
   QAudioOutput* audioOutput_ = nullptr;
+  std::unique_ptr<TGstStreamVolume> streamVolume_;  // where the gain goes
   QVideoWidget* videoWindow_ = nullptr;
   QSize videoSize_;  // the open video's own
   std::array<QToolButton*, kMediaButtonCount> buttons_{};

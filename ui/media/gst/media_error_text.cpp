@@ -1,10 +1,15 @@
 #include "media_error_text.h"
 
+#include <QElapsedTimer>
 #include <QUrl>
 
 #include <gst/gst.h>
 
 namespace {
+
+// Under load GStreamer's decoder sometimes swallows the element's own error
+// and posts only the generic follow-up; a new look usually gets the first.
+constexpr int kLooksForSpecificError = 5;
 
 void InitialiseGStreamer() {
   if (!gst_is_initialized()) gst_init(nullptr, nullptr);
@@ -27,8 +32,8 @@ QString FirstErrorOn(GstBus* bus, int timeoutMs) {
   return text;
 }
 
-// One pipeline of its own: uridecodebin without outputs.
-QString FirstErrorOpening(const QUrl& source, int timeoutMs) {
+// One look: the source in a pipeline of its own, the first error posted.
+QString ErrorOfOneOpen(const QUrl& source, int timeoutMs) {
   GstElement* decoder = gst_element_factory_make("uridecodebin", nullptr);
   if (decoder == nullptr) return {};
   GstElement* pipeline = gst_pipeline_new(nullptr);
@@ -43,8 +48,6 @@ QString FirstErrorOpening(const QUrl& source, int timeoutMs) {
   return text;
 }
 
-constexpr int kOpensForASpecificError = 3;
-
 }  // namespace
 
 bool IsGenericMediaError(const QString& text) {
@@ -58,10 +61,14 @@ bool IsGenericMediaError(const QString& text) {
 
 QString FirstMediaError(const QUrl& source, int timeoutMs) {
   InitialiseGStreamer();
+  QElapsedTimer clock;
+  clock.start();
   QString text;
-  for (int open = 0; open < kOpensForASpecificError; ++open) {
-    text = FirstErrorOpening(source, timeoutMs);
-    if (!IsGenericMediaError(text)) break;
+  for (int look = 0; look < kLooksForSpecificError; ++look) {
+    const int left = timeoutMs - int(clock.elapsed());
+    if (left <= 0) break;
+    text = ErrorOfOneOpen(source, left);
+    if (!IsGenericMediaError(text)) return text;
   }
-  return text;
+  return {};
 }

@@ -6,16 +6,12 @@
 // then the decoder's generic follow-up ("GStreamer encountered a general
 // stream error."). On a busy machine Qt 6.4.2's backend sometimes passes on
 // only the follow-up, so the text the user saw depended on the load.
-//
-// GStreamer 1.22's decodebin itself drops the error of an element that
-// fails while decodebin is still setting it up (a WAV cut in its header
-// fails in its parser's own thread at once): about one open in 300 on a
-// busy machine then posts only the follow-up, in the pipeline here too.
-// So a follow-up alone is asked about again, a few times.
+// GStreamer's decoder itself, under load, now and then posts only the
+// follow-up (about 3 opens in 40 on a busy core), so the second look is
+// repeated while it gets only that.
 //
 // Remove when: the backend passes on the first error of a failed open
-// (QMediaPlayer::errorString carries it whatever the load), and decodebin
-// passes on the errors of an element it sets up.
+// (QMediaPlayer::errorString carries it whatever the load).
 
 #include <QString>
 
@@ -25,7 +21,8 @@ class QUrl;
 bool IsGenericMediaError(const QString& text);
 
 // Opens the source once more in a pipeline of its own, without outputs, and
-// returns the text of the first error posted; empty when the source opens
-// or nothing is posted within timeoutMs. A generic first error makes it
-// open the source again, up to three times in all, for a specific one.
+// returns the text of the first error posted that is not a generic one,
+// looking again (a few times, within timeoutMs in all) while only a generic
+// one comes; empty when the source opens, nothing is posted in time or
+// every look gave only a generic text.
 QString FirstMediaError(const QUrl& source, int timeoutMs);
