@@ -163,7 +163,7 @@ void MediaPlaybackTest::playsToTheEnd() {
   if (server_) QTRY_VERIFY_WITH_TIMEOUT(server_->StreamsPlaying() >= 1, 10000);
   QTRY_COMPARE_WITH_TIMEOUT(backend.mediaStatus(), QMediaPlayer::EndOfMedia, 20000);
   QVERIFY(backend.position() >= kGeneratedMediaMs - 100);
-  QCOMPARE(errors, QStringList());
+  QVERIFY2(errors.isEmpty(), qPrintable("playback errors: " + errors.join("; ")));
   player.Close();
   if (server_) QTRY_COMPARE_WITH_TIMEOUT(server_->StreamsPlaying(), 0, 10000);
 }
