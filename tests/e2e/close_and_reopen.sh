@@ -6,8 +6,7 @@
 source "$(dirname "$0")/e2e_lib.sh"
 
 close_and_expect_success() {
-  keys_to "$1" alt+F4
-  await_process_end "$2" 30
+  close_window "$1" "$2"
   ((EXIT_STATUS == 0)) || fail "$3 ended with status $EXIT_STATUS"
 }
 only_main_window() { [[ $(visible_windows_of "$1") == "$MAIN_WINDOW" ]]; }
@@ -28,7 +27,7 @@ second=$PROGRAM_PID
 await "error box of the second run" 30 has_busy_box "$second"
 box=$(busy_box_of "$second")
 await_text "$box" "Unable to open com port (win error code:"
-keys_to "$box" Return
+keys_until_gone "error box of the second run" "$second" "$box" Return
 await_main_window "$second"
 close_and_expect_success "$MAIN_WINDOW" "$second" "the second run (port in use)"
 

@@ -17,6 +17,7 @@ STARTED=()  # process ids, ended in reverse order on exit
 readonly MAIN_TITLE='PELK VORNA'
 readonly BAR_X=168 BAR_Y=142 BAR_WIDTH=15 BAR_HEIGHT=155
 readonly LED_BOX_X=20 LED_BOX_Y=220  # on the check box "LED" (14,212 97x17)
+readonly EDIT_INSIDE=46x17+16+172      # the text box Edit1 inside its frame
 
 end_started() {
   local status=$? i pid
@@ -66,7 +67,7 @@ await() {
 
 need_tools() {
   local tool
-  for tool in Xvfb openbox xdotool xprop import convert tesseract timeout; do
+  for tool in Xvfb openbox xdotool xprop xwininfo import convert tesseract timeout; do
     command -v "$tool" >/dev/null || fail "$tool is missing (tools/setup.sh installs it)"
   done
 }
@@ -92,28 +93,33 @@ start_display() {
   await "window manager" 30 window_manager_ready
 }
 
-sim_line_ready() { [[ -s $WORK/sim.out ]] && head -n 1 "$WORK/sim.out" | grep -q '^/dev/'; }
-
 # start_sim ARGS...: the simulator; FAR_END is the path the program opens.
-# With --wave stdin, `feed_sim VALUE` sends it one value.
+# With --wave stdin, `feed_sim VALUE` sends it one value. Each simulator
+# writes a file of its own: the shell makes the file only once the new
+# process runs, and a file shared with an earlier simulator would still
+# hold that one's far end until then.
+SIM_COUNT=0
+sim_line_ready() { [[ -s $SIM_OUT ]] && head -n 1 "$SIM_OUT" | grep -q '^/dev/'; }
 start_sim() {
   local input=/dev/null
+  SIM_COUNT=$((SIM_COUNT + 1))
+  SIM_OUT=$WORK/sim-$SIM_COUNT.out
   if [[ " $* " == *" stdin "* ]]; then
-    input=$WORK/values
+    input=$WORK/values-$SIM_COUNT
     mkfifo "$input"
     exec {SIM_INPUT}<>"$input"  # held open here, so the simulator's input stays open
   fi
-  "$SIMULATOR" "$@" <"$input" >"$WORK/sim.out" 2>"$WORK/sim.log" &
+  "$SIMULATOR" "$@" <"$input" >"$SIM_OUT" 2>"$WORK/sim-$SIM_COUNT.log" &
   SIM_PID=$!
   started "$SIM_PID"
   await "far end from the simulator" 15 sim_line_ready
-  FAR_END=$(head -n 1 "$WORK/sim.out")
+  FAR_END=$(head -n 1 "$SIM_OUT")
 }
 
 feed_sim() { echo "$1" >&"$SIM_INPUT"; }
 
 # What the simulator has printed since its first line (the commands received).
-sim_reports() { tail -n +2 "$WORK/sim.out"; }
+sim_reports() { tail -n +2 "$SIM_OUT"; }
 sim_report_count_is_at_least() { (($(sim_reports | wc -l) >= $1)); }
 
 # start_program DEVICE_PATH: the program with COM15 mapped to DEVICE_PATH,
@@ -163,12 +169,80 @@ click_in() {
   timeout 10 xdotool mousemove --window "$1" "$2" "$3" click 1
 }
 
-# Real key strokes (XTEST) to WINDOW once the window manager has focused it.
+# WINDOW is mapped and viewable (not closed, not withdrawn).
+window_shown() { timeout 10 xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+
+# The window manager holds WINDOW as its active window, and the X input
+# focus, where key strokes go, is in it.
+window_active() {
+  [[ $(timeout 10 xdotool getactivewindow 2>/dev/null) == "$1" &&
+     $(timeout 10 xdotool getwindowfocus 2>/dev/null) == "$1" ]]
+}
+
+# activate WINDOW: asks the window manager to activate WINDOW, again every
+# 2 s, until it is active: returns 0 then, 1 once WINDOW is gone, 2 if it is
+# still not active after 30 s (a program that does not answer may not be
+# given the focus). xdotool's own --sync gives up silently after a while.
+activate() {
+  local window=$1 deadline=$((SECONDS + 30)) asked=-2
+  until window_active "$window"; do
+    window_shown "$window" || return 1
+    if ((SECONDS >= deadline)); then
+      echo "window $(printf '0x%x' "$window") not active after 30 s; active: $(timeout 10 xdotool getactivewindow 2>&1)" >&2
+      return 2
+    fi
+    if ((SECONDS - asked >= 2)); then
+      timeout 10 xdotool windowactivate "$window" 2>/dev/null || true
+      asked=$SECONDS
+    fi
+    sleep 0.1
+  done
+}
+
+# Real key strokes (XTEST) to WINDOW, sent once it is active.
 keys_to() {
-  local window=$1
+  local window=$1 active=0
   shift
-  timeout 10 xdotool windowactivate --sync "$window"
+  activate "$window" || active=$?
+  ((active == 0)) || fail "window $(printf '0x%x' "$window") $( ((active == 1)) && echo "went away" || echo "never became active") before keys $*"
   timeout 10 xdotool key --clearmodifiers "$@"
+}
+
+# keys_until_gone WHAT PID WINDOW KEYS...: KEYS to WINDOW of process PID (a
+# box's Return, the window manager's Alt+F4) until the window is gone or
+# the process has ended; asked again, as a user asks again, while the
+# window is still up 10 s after the last request. REQUESTS is how many were
+# made. A window still up 30 s after the first, or never made active,
+# fails the test, with the program's thread stacks.
+keys_until_gone() {
+  local what=$1 pid=$2 window=$3 first= asked=-10 active=0
+  shift 3
+  REQUESTS=0
+  while process_running "$pid" && window_shown "$window"; do
+    if ((SECONDS - asked >= 10)); then
+      active=0
+      activate "$window" || active=$?
+      if ((active == 0)); then
+        timeout 10 xdotool key --clearmodifiers "$@"
+        REQUESTS=$((REQUESTS + 1))
+        first=${first:-$SECONDS}
+      fi
+      asked=$SECONDS
+    fi
+    if ((active == 2 || SECONDS >= ${first:-SECONDS} + 30)); then
+      show_stacks "$pid"
+      fail "$what: window $(printf '0x%x' "$window") still up after $REQUESTS request(s) ($*)"
+    fi
+    sleep 0.1
+  done
+}
+
+# close_window WINDOW PID: closes the program's window as a user does
+# (Alt+F4 through the window manager, asked again while it is still up)
+# and waits for the program to end; EXIT_STATUS is its exit status.
+close_window() {
+  keys_until_gone "close of the window" "$2" "$1" alt+F4
+  await_process_end "$2" 30
 }
 
 # The colours down the middle column of the level bar, top to bottom.
@@ -192,6 +266,15 @@ rows_differing_from() {
   paste -d ' ' "$baseline" <(bar_column "$window") | awk '$1 != $2 {n++} END {print n + 0}'
 }
 
+# The spread of grey levels in the text box, figures against fill, 0 to 255.
+figures_spread() {
+  timeout 10 import -window "$MAIN_WINDOW" png:- |
+    convert png:- -crop "$EDIT_INSIDE" +repage -colorspace Gray -format '%[fx:int(255*(maxima-minima))]' info:
+}
+# figures_faded_from LIVE: the spread is down to at most 60 % of LIVE, the
+# spread of the live reading: the reading is greyed.
+figures_faded_from() { (($(figures_spread) * 10 <= $1 * 6)); }
+
 # A child that has ended stays a zombie until reaped, and kill -0 still finds it.
 process_running() {
   local stat
@@ -214,10 +297,30 @@ await_text() {
   await "\"$2\" in window $(printf '0x%x' "$1")" 30 window_shows "$1" "$2"
 }
 
-# await_process_end PID SECONDS: EXIT_STATUS is its exit status.
+# show_stacks PID: every thread's stack of the process, so that a program
+# that hangs can be told from one that was never asked.
+show_stacks() {
+  if ! command -v gdb >/dev/null; then
+    echo "(gdb is missing: no thread stacks of process $1)" >&2
+    return
+  fi
+  echo "--- thread stacks of process $1 ($(tr '\0' ' ' <"/proc/$1/cmdline" 2>/dev/null)):" >&2
+  timeout 120 gdb -nx -batch -iex 'set debuginfod enabled off' -p "$1" \
+    -ex 'set pagination off' -ex 'thread apply all bt' 2>&1 </dev/null |
+    grep -v -e '^\[New LWP' -e '^\[Thread debugging' -e '^Using host libthread_db' >&2 || true
+}
+
+# await_process_end PID SECONDS: EXIT_STATUS is its exit status. A process
+# that does not end in time has its stacks shown before the test fails.
 await_process_end() {
-  local pid=$1
-  await "end of process $pid" "$2" process_ended "$pid"
+  local pid=$1 deadline=$((SECONDS + $2))
+  while process_running "$pid"; do
+    if ((SECONDS >= deadline)); then
+      show_stacks "$pid"
+      fail "no end of process $pid within $2 s"
+    fi
+    sleep 0.1
+  done
   EXIT_STATUS=0
   wait "$pid" || EXIT_STATUS=$?
   forget "$pid"

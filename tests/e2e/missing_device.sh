@@ -7,7 +7,6 @@ source "$(dirname "$0")/e2e_lib.sh"
 
 other_window() { visible_windows_of "$PROGRAM_PID" | grep -vx "${MAIN_WINDOW:-none}" | head -n 1; }
 has_other_window() { [[ -n $(other_window) ]]; }
-window_gone() { ! visible_windows_of "$PROGRAM_PID" | grep -qx "$1"; }
 
 # expect_box TEXT: the window beside the main window shows TEXT; Return closes it.
 expect_box() {
@@ -16,8 +15,7 @@ expect_box() {
   box=$(other_window)
   await_text "$box" "$1"
   echo "error box $(printf '0x%x' "$box") says: $1"
-  keys_to "$box" Return
-  await "closing of the error box" 15 window_gone "$box"
+  keys_until_gone "error box" "$PROGRAM_PID" "$box" Return
 }
 
 start_display

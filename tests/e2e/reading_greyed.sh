@@ -8,14 +8,6 @@
 source "$(dirname "$0")/e2e_lib.sh"
 
 readonly SCHEMES=(qt-default darker)
-readonly EDIT_INSIDE=46x17+16+172  # the text box Edit1 inside its frame
-
-# The spread of grey levels in the text box, figures against fill, 0 to 255.
-figures_spread() {
-  timeout 10 import -window "$MAIN_WINDOW" png:- |
-    convert png:- -crop "$EDIT_INSIDE" +repage -colorspace Gray -format '%[fx:int(255*(maxima-minima))]' info:
-}
-
 # The mean colour of the bar's filled lower part, "r g b".
 fill_colour() {
   timeout 10 import -window "$MAIN_WINDOW" png:- |
@@ -24,9 +16,6 @@ fill_colour() {
 }
 # Blue well above red: the highlight colour of the live bar.
 fill_is_blue() { local r g b; read -r r g b < <(fill_colour); ((b > r + 60)); }
-
-# The figures' spread is down to at most 60 % of the live one ($live).
-figures_faded() { (($(figures_spread) * 10 <= live * 6)); }
 
 start_display
 for scheme in "${SCHEMES[@]}"; do
@@ -41,7 +30,7 @@ for scheme in "${SCHEMES[@]}"; do
 
   kill "$SIM_PID"
   await_process_end "$SIM_PID" 10
-  await "$scheme: faded figures" 15 figures_faded
+  await "$scheme: faded figures" 15 figures_faded_from "$live"
   fill_is_blue && fail "$scheme: the bar's fill stayed blue ($(fill_colour)) after the device went away"
   bar_partly_filled "$MAIN_WINDOW" || fail "$scheme: the bar lost its reading"
   echo "$scheme, device gone: figures spread $(figures_spread), fill $(fill_colour)"

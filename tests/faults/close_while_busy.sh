@@ -38,37 +38,40 @@ stop_line_output() {
   await "stopped line" 15 stopper_ready
 }
 
-close_main_window() {
-  keys_to "$MAIN_WINDOW" alt+F4
-}
-
 # The LED click holds the program in its write for 1.1 s; the close is
-# asked for meanwhile. The error box follows, and Qt drops a close request
-# for a window that a modal box blocks, which is what the waiting request
-# meets once the program looks at it again: after answering the box the
-# user closes the window once more (if it is still there).
+# asked for meanwhile, once the click has made the window active (unless
+# the write has already given up and its box come). The error box follows,
+# and Qt drops a close request for a window that a modal box blocks, which
+# is what the waiting request meets once the program looks at it again:
+# after answering the box the user closes the window once more (if it is
+# still there).
+main_window_active_or_box() { window_active "$MAIN_WINDOW" || has_other_window; }
 close_during_write() {
   click_in "$MAIN_WINDOW" "$LED_BOX_X" "$LED_BOX_Y"
-  close_main_window
-  has_other_window && CLOSE_CAME="after the write had given up" || CLOSE_CAME="while the write waited"
+  await "the window active after the click" 30 main_window_active_or_box
+  if has_other_window; then
+    CLOSES=0 CLOSE_CAME="never: the write had given up before it"
+  else
+    timeout 10 xdotool key --clearmodifiers alt+F4
+    has_other_window && CLOSE_CAME="after the write had given up" || CLOSE_CAME="while the write waited"
+  fi
   await "error box" 30 has_other_window
   local box
   box=$(other_window)
   await_text "$box" "$WRITE_FAILED"
-  keys_to "$box" Return
-  sleep 1
-  if process_running "$PROGRAM_PID"; then
-    await "the window alone again" 15 only_main_window
-    CLOSES=2
-    close_main_window
-  fi
+  keys_until_gone "error box" "$PROGRAM_PID" "$box" Return
 }
 
+# The program has seen the device go: the reading greyed. A box that came
+# with it would show within the second after.
 vanish_device() {
+  local live
+  live=$(figures_spread)
   kill "$SIM_PID"
   await "end of the simulator" 15 process_ended "$SIM_PID"
   wait "$SIM_PID" || true
   forget "$SIM_PID"
+  await "the reading greyed" 30 figures_faded_from "$live"
   sleep 1
   process_running "$PROGRAM_PID" || fail "the program ended when the device went away"
   only_main_window || fail "the program showed more than its window after the device went away"
@@ -82,14 +85,15 @@ await_main_window "$PROGRAM_PID"
 await "\"$SHOWN_TEXT\" in the text box" 30 edit_shows_reading
 process_running "$SIM_PID" || fail "the simulator stopped pouring"
 
-CLOSES=1
+CLOSES=0
 CLOSE_CAME=
 case $CASE in
-  pouring) close_main_window ;;
-  write-waiting) close_during_write ;;
-  device-vanished) vanish_device; close_main_window ;;
+  pouring) ;;
+  write-waiting) CLOSES=1; close_during_write ;;
+  device-vanished) vanish_device ;;
   *) fail "unknown case $CASE" ;;
 esac
-await_process_end "$PROGRAM_PID" 30
+close_window "$MAIN_WINDOW" "$PROGRAM_PID"
+CLOSES=$((CLOSES + REQUESTS))
 ((EXIT_STATUS == 0)) || fail "the program ended with status $EXIT_STATUS"
 echo "PASS ($TEST_NAME): ended with status 0 after $CLOSES close(s)${CLOSE_CAME:+, the first $CLOSE_CAME}"

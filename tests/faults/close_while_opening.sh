@@ -46,7 +46,7 @@ open_file() {
   await "file dialog" 30 has_other_window
   local dialog
   dialog=$(other_window)
-  timeout 10 xdotool windowactivate --sync "$dialog"
+  activate "$dialog" || fail "the file dialog went away or never became active"
   timeout 30 xdotool type --delay 20 "$1"
   keys_to "$dialog" Return
   await "the dialog's end" 30 only_main_window
@@ -89,8 +89,7 @@ only_main_window || fail "the new run showed more than its window"
 click_in "$MAIN_WINDOW" "$LED_BOX_X" "$LED_BOX_Y"
 await '"LED on" from the new run' 15 sim_report_count_is_at_least 2
 [[ $(sim_reports) == $'LED on\nLED on' ]] || fail "the device received: $(sim_reports)"
-keys_to "$MAIN_WINDOW" alt+F4
-await_process_end "$PROGRAM_PID" 30
+close_window "$MAIN_WINDOW" "$PROGRAM_PID"
 ((EXIT_STATUS == 0)) || fail "the new run ended with status $EXIT_STATUS"
 echo "PASS ($TEST_NAME): closed while the open waited, after $ended_after close(s);" \
   "the port was free again"

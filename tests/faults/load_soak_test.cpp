@@ -33,6 +33,30 @@ int SoakSeconds() {
   return ok && seconds > kWarmUpSeconds ? seconds : 60;
 }
 
+// The window caches a picture of each text of the box and of each level of
+// the bar it has painted, up to a bound: the pour reaches every reading,
+// but on a busy machine fewer of them are painted before the warm-up ends,
+// and the caches then grew past the slack afterwards. So each text and
+// level is shown and painted once first, and what the caches can hold is
+// in the baseline, whatever the load.
+bool ShowEveryLook(LinkedWindow& linked) {
+  TForm1& form = *linked.form;
+  std::string lastText;
+  int lastLevel = -1;
+  for (int raw = 0; raw < 1024; ++raw) {
+    const TReading reading = DecodeSample(std::uint8_t(raw >> 8), std::uint8_t(raw));
+    const int level = BarPositionForLevel(reading.Level);
+    if (reading.VoltText == lastText && level == lastLevel) continue;
+    lastText = reading.VoltText;
+    lastLevel = level;
+    const std::uint64_t taken = form.SamplesTaken();
+    linked.device.Send(WireBytes(std::uint16_t(raw)));
+    if (!QTest::qWaitFor([&] { return form.SamplesTaken() > taken; }, 15000)) return false;
+    form.ProgressBar1->repaint();
+  }
+  return true;
+}
+
 // Runs the event loop until `done` holds, for as long as the pour makes
 // progress; false if it stopped short.
 template <class Done>
@@ -62,6 +86,8 @@ void LoadSoakTest::hundredTimesTheLineLimit() {
   TForm1& form = *linked.form;
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
+  QVERIFY(ShowEveryLook(linked));
+  const std::uint64_t takenBefore = form.SamplesTaken();
   Heartbeat heartbeat;
   std::uint64_t notifications = 0;
   connect(form.ComPort1, &TComPort::RxChar, this, [&] { ++notifications; });
@@ -71,7 +97,7 @@ void LoadSoakTest::hundredTimesTheLineLimit() {
   QVERIFY(RunUntil(pour, [&] { return pour.Seconds() >= kWarmUpSeconds; }));
   const long warmKiB = ResidentKiB();
   QVERIFY(RunUntil(pour, [&] { return pour.Finished(); }));
-  QTRY_COMPARE_WITH_TIMEOUT(form.SamplesTaken(), samples, 30000);
+  QTRY_COMPARE_WITH_TIMEOUT(form.SamplesTaken() - takenBefore, samples, 30000);
   const long endKiB = ResidentKiB();
 
   qInfo("%llu samples in %.1f s (%.0f/s), %llu notifications; RSS %ld KiB after %.0f s, %ld KiB at the end; "

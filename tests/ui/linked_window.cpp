@@ -1,5 +1,7 @@
 #include "linked_window.h"
 
+#include <QFile>
+
 QByteArray SampleBytes(quint16 raw) {
   QByteArray bytes;
   bytes.append(char(raw >> 8));
@@ -7,7 +9,14 @@ QByteArray SampleBytes(quint16 raw) {
   return bytes;
 }
 
+// The port's lock file is named after the path opened, and the folder of
+// lock files is shared by every user: a link of the window's own keeps its
+// lock apart from a stale one that a killed program left for the same
+// pseudo-terminal, which a user other than that program's may not remove.
 LinkedWindow::LinkedWindow(Device present) {
-  MapPortTo("COM15", present == Present ? device.SlavePath() : emptyDir.filePath("COM15"));
+  const QString portPath = portDir.filePath("COM15");
+  if (present == Present && !QFile::link(device.SlavePath(), portPath))
+    qFatal("cannot link %s to the pseudo-terminal", qPrintable(portPath));
+  MapPortTo("COM15", portPath);
   form = std::make_unique<TForm1>();
 }

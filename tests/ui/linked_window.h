@@ -19,6 +19,7 @@ struct LinkedWindow {
   explicit LinkedWindow(Device device = Present);
 
   PseudoTerminal device;
-  QTemporaryDir emptyDir;  // a place where the port's device file is missing
+  // Holds the port's device file: a link to the pseudo-terminal, or none.
+  QTemporaryDir portDir;
   std::unique_ptr<TForm1> form;
 };

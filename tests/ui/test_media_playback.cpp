@@ -96,6 +96,12 @@ qint64 RecordedNow(SinkRecording& recording) {
 
 constexpr qint64 kMs = SinkRecording::kRate / 1000;
 
+// Whether the newest `span` samples recorded are silence.
+bool RecordedQuietFor(SinkRecording& recording, qint64 span) {
+  const qint64 now = RecordedNow(recording);
+  return now >= span && recording.Peak(now - span, now) <= 20;
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(MediaKind)
@@ -219,6 +225,9 @@ void MediaPlaybackTest::firstSoundAtTheReadingsVolume() {
   }
   if (rawAtPlay) read(*rawAtPlay);
   QTest::qWait(waitMs);
+  // A starved recorder delivers late: the mark of the press must come after
+  // the last sound of the first Play, so that sound must be in first.
+  if (afterStop) QTRY_VERIFY_WITH_TIMEOUT(RecordedQuietFor(recording, 100 * kMs), 10000);
   const std::optional<quint16> atPlay = rawAtPlay ? rawAtPlay : raw;
   SteadyDevice device(linked);
   const qint64 pressed = RecordedNow(recording);

@@ -250,7 +250,18 @@ void TMediaPlayer::PauseOrResume() {
   if (player_->playbackState() == QMediaPlayer::PausedState)
     player_->play();
   else
-    player_->pause();
+    HaltMuted([this] { player_->pause(); });
+}
+
+// The sound server mixes a little ahead of what is heard, and what it has
+// mixed at the present gain is the first sound of the next Play, whatever
+// the gain by then: a click at the old volume. Muted while it halts, the
+// stream has that bit mixed again silent.
+void TMediaPlayer::HaltMuted(const std::function<void()>& halt) {
+  const bool playing = player_->playbackState() == QMediaPlayer::PlayingState;
+  if (playing && audioOutput_ != nullptr) streamVolume_->Apply(*audioOutput_, volume_, true);
+  halt();
+  if (playing && audioOutput_ != nullptr) streamVolume_->Apply(*audioOutput_, volume_, false);
 }
 
 // A playing video pauses on its last frame, to be stepped back from, rather
@@ -301,7 +312,7 @@ void TMediaPlayer::SeekTo(qint64 positionMs) {
 
 // Stopped, a video shows no frame, and steps count from the start.
 void TMediaPlayer::Stop() {
-  player_->stop();
+  HaltMuted([this] { player_->stop(); });
   frameOnScreenUs_.reset();
 }
 

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -96,6 +97,7 @@ class TMediaPlayer : public QWidget {
   void Play();
   void PauseOrResume();
   void Stop();
+  void HaltMuted(const std::function<void()>& halt);
   void GoToEnd();
   void StepBy(int steps);
   std::optional<double> FrameRate() const;
