@@ -4,6 +4,7 @@
 #include "comport.h"
 #include "error_box.h"
 #include "file_dialog_selection.h"
+#include "file_dialog_watch.h"
 #include "legible_colours.h"
 #include "media_player.h"
 #include "name_only_file_icons.h"
@@ -137,8 +138,11 @@ void TForm1::CreateComponents() {
   OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
   OpenDialog1->setFileMode(QFileDialog::AnyFile);
   OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-  connect(OpenDialog1, &QDialog::finished, OpenDialog1,
-          [dialog = OpenDialog1] { CloseCompletionLists(dialog); });
+  connect(OpenDialog1, &QDialog::finished, OpenDialog1, [dialog = OpenDialog1] {
+    CloseCompletionLists(dialog);
+    StopFollowingFolders(*dialog);
+  });
+  StopFollowingFolders(*OpenDialog1);
   sampleReader_ = new TSampleReader(*ComPort1, this);
   WatchForSilence();
   FollowScreenRefresh();
@@ -230,6 +234,7 @@ void TForm1::CheckBox1Click() { ComPort1->WriteStr(LedCommand(CheckBox1->isCheck
 void TForm1::Button1Click() {
   if (MediaPlayer1->Opening()) return;
   ForgetFileSelection(*OpenDialog1);
+  FollowFolders(*OpenDialog1);
   if (OpenDialog1->exec() != QDialog::Accepted) return;
   const QStringList chosen = OpenDialog1->selectedFiles();
   if (chosen.isEmpty()) return;

@@ -16,7 +16,9 @@
 #include <QBackingStore>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMediaPlayer>
 #include <QPointer>
@@ -90,6 +92,7 @@ class MediaPlayerTest : public QObject {
   void secondFileReplacesFirst();
   void typedPathOpensThatFileAfterOneFromAnotherFolder();
   void cancellingDialogKeepsPlayingFile();
+  void closedDialogLeavesItsFolderAlone();
   void typedNameLeavesNoPopupBehind();
   void unplayableFileShowsErrorBox_data();
   void unplayableFileShowsErrorBox();
@@ -705,6 +708,31 @@ void MediaPlayerTest::cancellingDialogKeepsPlayingFile() {
   QCOMPARE(player.FileName(), media_.Path(MediaKind::Mp3));
   QCOMPARE(player.Player()->playbackState(), QMediaPlayer::PlayingState);
   QCOMPARE(driver.Boxes().size(), 0);
+}
+
+// A closed dialog does no work for changes in the folder it showed (the
+// window's thread would spend it), and shows them when it opens again.
+void MediaPlayerTest::closedDialogLeavesItsFolderAlone() {
+  ModalDriver driver;
+  LinkedWindow linked;
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  QVERIFY(QFile(folder.filePath("first.wav")).open(QIODevice::WriteOnly));
+  QFileDialog& dialog = *linked.form->OpenDialog1;
+  dialog.setDirectory(folder.path());
+  const auto* model = dialog.findChild<QFileSystemModel*>();
+  QVERIFY(model != nullptr);
+  const auto listed = [&] { return model->rowCount(model->index(folder.path())); };
+  driver.CancelNextDialog();
+  linked.form->Button1->click();
+  QTRY_COMPARE(listed(), 1);
+  QVERIFY(QFile(folder.filePath("second.wav")).open(QIODevice::WriteOnly));
+  QTest::qWait(1000);
+  QCOMPARE(listed(), 1);
+  driver.CancelNextDialog();
+  linked.form->Button1->click();
+  QCOMPARE(driver.DialogsAnswered(), 2);
+  QTRY_COMPARE(listed(), 2);
 }
 
 // Typing a name brings up the dialog's completion list; Return accepts the
