@@ -17,10 +17,10 @@ pa_sample_spec StereoSpec() { return {PA_SAMPLE_S16LE, kKnobRate, 2}; }
 
 pa_simple* Connect(const std::string& server, const std::string& device, pa_stream_direction_t way,
                    const pa_buffer_attr& buffer, const char* name) {
-  const pa_sample_spec spec = StereoSpec();
+  const pa_sample_spec format = StereoSpec();
   int error = 0;
   pa_simple* stream = pa_simple_new(server.c_str(), "pelk-bench-knob", way, device.c_str(), name,
-                                    &spec, nullptr, &buffer, &error);
+                                    &format, nullptr, &buffer, &error);
   if (stream == nullptr) std::fprintf(stderr, "%s: %s\n", name, pa_strerror(error));
   return stream;
 }
