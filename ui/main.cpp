@@ -8,10 +8,12 @@
 #include "legible_colours.h"
 #include "media_player.h"
 #include "name_only_file_icons.h"
+#include "paced_accessibility.h"
 #include "port_settings.h"
 #include "reading.h"
 #include "sample_reader.h"
 #include "ui_main.h"
+#include "window_accessibility.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -49,6 +51,7 @@ void CloseCompletionLists(QFileDialog* dialog) {
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+  TellAsWindow(staticMetaObject);
   ComPort1 = new TComPort(this);
   ComPort1->SetPort(PortSettings::kPortName);
   LoadDesign();
@@ -80,6 +83,7 @@ void TForm1::LoadDesign() {
   // Assistive technology names the text box and the bar after their labels
   // (the labels are their buddies) and gives the reading's unit.
   Edit1->setAccessibleDescription(Label2->text());
+  readingPace_ = new TPacedAccessibility(*Edit1, *ProgressBar1, this);
 }
 
 // The background is the platform's colour for text on a highlighted
@@ -216,8 +220,10 @@ void TForm1::ComPort1RxChar(int /*Count*/) {
   FollowDevicePace();
   const TReading reading = DecodeSample(sample->First, sample->Second, decimalSeparator_);
   const QString text = QString::fromStdString(reading.VoltText);
-  if (Edit1->text() != text) Edit1->setText(text);
-  ProgressBar1->setValue(BarPositionForLevel(reading.Level));
+  readingPace_->Showing([&] {
+    if (Edit1->text() != text) Edit1->setText(text);
+    ProgressBar1->setValue(BarPositionForLevel(reading.Level));
+  });
   SetMediaVolume(MediaPlayer1, VolumeForPosition(ProgressBar1->value()));
 }
 

@@ -22,6 +22,7 @@ class QTimer;
 class TComPort;
 class TMediaPlayer;
 class TNameOnlyFileIcons;
+class TPacedAccessibility;
 
 class TForm1 : public QWidget {
   Q_OBJECT
@@ -81,6 +82,7 @@ class TForm1 : public QWidget {
   void FollowReadingsCheaply();
 
   TSampleReader* sampleReader_ = nullptr;
+  TPacedAccessibility* readingPace_ = nullptr;  // what the reading tells a screen reader
   TDevicePace devicePace_;
   QElapsedTimer clock_;             // since the window was made
   QTimer* silenceTimer_ = nullptr;  // runs out when the device may have gone quiet
