@@ -3,16 +3,20 @@
 Usage: screen_reader_pace.py PROGRAM FAR_END VALUES_FIFO RUNTIME_DIR LOG
 
 Listens for the text and value changes a screen reader speaks, starts the
-program against the simulator's FAR_END, and feeds the simulator (which
-sends one sample per line of VALUES_FIFO at 100 samples/s) a reading that
-changes with every sample for six seconds, then holds still. Judges:
+program against the simulator's FAR_END, puts the focus into the reading
+box with a real click, and feeds the simulator (which sends one sample per
+line of VALUES_FIFO at 100 samples/s) a reading that changes with every
+sample for six seconds, then holds still. Judges:
 - the window is a frame named by its caption;
-- with the focus on the reading box, over four seconds of that stream the
-  box and the bar each tell a change at most five times a second, and at
-  least once;
+- over four seconds of that stream the box and the bar each tell a change
+  at most five times a second, and at least once;
 - once the stream holds still, the last text and value told are the
-  reading shown, as the formula raw * 5 / 1023 (two decimals) and
-  raw * 100 / 1023 (the bar's percent) give it.
+  reading shown, as the formulas raw * 5 / 1023 (two decimals) and
+  raw * 100 / 1023 (the bar's percent) give it;
+- one more sample after that quiet spell is told at once: by the time the
+  box answers with its text, the change has been told (the program sends
+  its events and its answers in order on one connection);
+- closed with Alt+F4, the program ends with status 0.
 Exits 0 if all hold; prints each failure otherwise.
 """
 
@@ -27,20 +31,20 @@ from gi.repository import GLib
 CAPTION = "PELK VORNA"
 BOX_NAME = "ADC ch 1"
 BAR_NAME = "VOLUME"
+BOX_INSIDE = (39, 180)  # the middle of the reading box, in the window
 SAMPLES_PER_SECOND = 100
 STREAM_SECONDS = 6
 COUNT_SECONDS = 4.0
 MOST_PER_SECOND = 5
-BOX_INSIDE = (39, 180)  # the middle of the reading box, in the window
-FINAL_RAW = 50  # 0.24 V, bar at 5 %: below every other value
+FINAL_RAW = 50  # 0.24 V, bar at 5 %: below every other value of the stream
+AFTER_QUIET_RAW = 1000  # 4.89 V, bar at 98 %
 
 
 def stream_values():
     """Raw values 7 apart, from 100 to 999 and round again: each sample's
     text and bar position differ from the one before's. The last one is
     FINAL_RAW, whose text no other value has."""
-    count = SAMPLES_PER_SECOND * STREAM_SECONDS
-    values = [100 + (7 * i) % 900 for i in range(count - 1)]
+    values = [100 + (7 * i) % 900 for i in range(SAMPLES_PER_SECOND * STREAM_SECONDS - 1)]
     assert all(volt_text(raw) != volt_text(FINAL_RAW) for raw in values)
     assert bar_position(values[-1]) != bar_position(FINAL_RAW)
     return values + [FINAL_RAW]
@@ -54,20 +58,27 @@ def bar_position(raw):
     return int(raw * 100 / 1023 + 0.5)
 
 
-def run_for(seconds):
+def dispatch_arrived():
+    """Hands every event that has come to its listener."""
     context = GLib.MainContext.default()
+    while context.pending():
+        context.iteration(False)
+
+
+def run_for(seconds):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
-        context.iteration(False) or time.sleep(0.005)
+        dispatch_arrived()
+        time.sleep(0.005)
 
 
 def run_until(what, seconds, predicate):
-    context = GLib.MainContext.default()
     deadline = time.monotonic() + seconds
     while not predicate():
         if time.monotonic() >= deadline:
             raise TimeoutError("no %s within %g s" % (what, seconds))
-        context.iteration(False) or time.sleep(0.01)
+        dispatch_arrived()
+        time.sleep(0.005)
 
 
 def descendants(node):
@@ -80,7 +91,7 @@ def descendants(node):
 
 
 class Told:
-    """The events a screen reader hears from one control, with their times."""
+    """What a screen reader hears from one control, and when."""
 
     def __init__(self):
         self.times = []
@@ -101,6 +112,15 @@ class ScreenReader:
         pyatspi.Registry.registerEventListener(
             self.on_event, "object:text-changed", "object:property-change:accessible-value")
 
+    def find_controls(self, window):
+        for node in descendants(window):
+            if node.name == BOX_NAME and node.getRole() in (pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY):
+                self.box = node
+            elif node.name == BAR_NAME and node.getRole() == pyatspi.ROLE_PROGRESS_BAR:
+                self.bar = node
+        if self.box is None or self.bar is None:
+            raise RuntimeError("no box \"%s\" or bar \"%s\" in the window" % (BOX_NAME, BAR_NAME))
+
     def on_event(self, event):
         if self.box is not None and event.source == self.box:
             if event.type.startswith("object:text-changed:insert"):
@@ -110,7 +130,13 @@ class ScreenReader:
         elif self.bar is not None and event.source == self.bar:
             if event.type.startswith("object:property-change:accessible-value"):
                 # As a screen reader does: the value is asked for when told.
-                self.values.heard(int(self.bar.queryValue().currentValue))
+                self.values.heard(self.bar_value())
+
+    def box_text(self):
+        return self.box.queryText().getText(0, -1)
+
+    def bar_value(self):
+        return int(self.bar.queryValue().currentValue)
 
 
 def has_focus(node):
@@ -125,6 +151,18 @@ def application_of(pid):
         if app is not None and app.get_process_id() == pid:
             return app
     return None
+
+
+def window_of(pid):
+    found = {}
+
+    def shown():
+        app = application_of(pid)
+        found["window"] = app.getChildAtIndex(0) if app is not None and app.childCount else None
+        return found["window"] is not None and found["window"].name == CAPTION
+
+    run_until("window \"%s\" on the accessibility bus" % CAPTION, 30, shown)
+    return found["window"]
 
 
 def xdotool(*args):
@@ -146,6 +184,63 @@ def click_into_box(pid):
     xdotool("mousemove", "--window", found["window"][0], str(x), str(y), "click", "1")
 
 
+def close_window(program_process, failures):
+    """Closes the window as a user does (Alt+F4 through the window manager;
+    the window is active since the click): the program ends, and well."""
+    xdotool("key", "--clearmodifiers", "alt+F4")
+    try:
+        status = program_process.wait(30)
+    except subprocess.TimeoutExpired:
+        failures.append("the program still runs 30 s after Alt+F4")
+        return
+    if status != 0:
+        failures.append("the program ended with status %d" % status)
+
+
+def feed(values_fifo, values):
+    with open(values_fifo, "w") as fifo:
+        fifo.write("".join("%d\n" % raw for raw in values))
+
+
+def count_during_stream(reader, values_fifo, failures):
+    feed(values_fifo, stream_values())
+    run_until("text told from the box", 15, lambda: reader.inserted.times)
+    start = time.monotonic()
+    run_for(COUNT_SECONDS)
+    end = time.monotonic()
+    most = MOST_PER_SECOND * COUNT_SECONDS
+    for what, told in (("texts inserted", reader.inserted), ("texts deleted", reader.deleted),
+                       ("bar values", reader.values)):
+        count = told.count_between(start, end)
+        print("%s told in %g s of %d samples/s: %d" % (what, COUNT_SECONDS, SAMPLES_PER_SECOND, count))
+        if not 1 <= count <= most:
+            failures.append("%d %s told in %g s, not 1 to %d" % (count, what, COUNT_SECONDS, most))
+
+
+def check_last_told(reader, failures):
+    run_until("the last reading %s in the box" % volt_text(FINAL_RAW), 30,
+              lambda: reader.box_text() == volt_text(FINAL_RAW))
+    run_for(1.0)  # the stream holds still; whatever is still to tell is told
+    shown_value = reader.bar_value()
+    if shown_value != bar_position(FINAL_RAW):
+        failures.append("the bar holds %d, not %d" % (shown_value, bar_position(FINAL_RAW)))
+    if reader.inserted.last != reader.box_text():
+        failures.append("last text told: %r; shown: %r" % (reader.inserted.last, reader.box_text()))
+    if reader.values.last != shown_value:
+        failures.append("last bar value told: %r; shown: %r" % (reader.values.last, shown_value))
+
+
+def check_told_at_once(reader, values_fifo, failures):
+    feed(values_fifo, [AFTER_QUIET_RAW])
+    expected = volt_text(AFTER_QUIET_RAW)
+    run_until("the reading %s after a quiet spell in the box" % expected, 30,
+              lambda: reader.box_text() == expected)
+    dispatch_arrived()
+    if reader.inserted.last != expected:
+        failures.append("%s after a quiet spell shown, but not told with it (last told: %r)"
+                        % (expected, reader.inserted.last))
+
+
 def main():
     program, far_end, values_fifo, runtime, log = sys.argv[1:6]
     failures = []
@@ -153,58 +248,22 @@ def main():
     env = dict(os.environ, PELK_VORNA_COM15=far_end, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=runtime,
                QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", LC_ALL="C.UTF-8")
     with open(log, "ab") as out:
-        window = subprocess.Popen([program], env=env, stdout=out, stderr=out)
+        program_process = subprocess.Popen([program], env=env, stdout=out, stderr=out)
     try:
-        found = {}
-
-        def window_shown():
-            app = application_of(window.pid)
-            found["window"] = app.getChildAtIndex(0) if app is not None and app.childCount else None
-            return found["window"] is not None and found["window"].name == CAPTION
-
-        run_until("window \"%s\" on the accessibility bus" % CAPTION, 30, window_shown)
-        frame = found["window"]
-        role = frame.getRole()
-        if role != pyatspi.ROLE_FRAME:
-            failures.append("the window's role is %s, not frame" % frame.getRoleName())
-        for node in descendants(frame):
-            if node.name == BOX_NAME and node.getRole() in (pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY):
-                reader.box = node
-            elif node.name == BAR_NAME and node.getRole() == pyatspi.ROLE_PROGRESS_BAR:
-                reader.bar = node
-        if reader.box is None or reader.bar is None:
-            raise RuntimeError("no box \"%s\" or bar \"%s\" in the window" % (BOX_NAME, BAR_NAME))
-        click_into_box(window.pid)
+        window = window_of(program_process.pid)
+        if window.getRole() != pyatspi.ROLE_FRAME:
+            failures.append("the window's role is %s, not frame" % window.getRoleName())
+        reader.find_controls(window)
+        click_into_box(program_process.pid)
         run_until("focus on the reading box", 30, lambda: has_focus(reader.box))
-
-        with open(values_fifo, "w") as fifo:
-            fifo.write("".join("%d\n" % raw for raw in stream_values()))
-        run_until("text told from the box", 15, lambda: reader.inserted.times)
-        start = time.monotonic()
-        run_for(COUNT_SECONDS)
-        end = time.monotonic()
-        most = MOST_PER_SECOND * COUNT_SECONDS
-        for what, told in (("texts inserted", reader.inserted), ("texts deleted", reader.deleted),
-                           ("bar values", reader.values)):
-            count = told.count_between(start, end)
-            print("%s told in %g s of 100 samples/s: %d" % (what, COUNT_SECONDS, count))
-            if not 1 <= count <= most:
-                failures.append("%d %s told in %g s, not 1 to %d" % (count, what, COUNT_SECONDS, most))
-
-        shown_text = lambda: reader.box.queryText().getText(0, -1)
-        run_until("the last reading %s in the box" % volt_text(FINAL_RAW), 30,
-                  lambda: shown_text() == volt_text(FINAL_RAW))
-        run_for(1.0)  # the stream holds still; whatever is still to tell is told
-        shown_value = int(reader.bar.queryValue().currentValue)
-        if shown_value != bar_position(FINAL_RAW):
-            failures.append("the bar holds %d, not %d" % (shown_value, bar_position(FINAL_RAW)))
-        if reader.inserted.last != shown_text():
-            failures.append("last text told: %r; shown: %r" % (reader.inserted.last, shown_text()))
-        if reader.values.last != shown_value:
-            failures.append("last bar value told: %r; shown: %r" % (reader.values.last, shown_value))
+        count_during_stream(reader, values_fifo, failures)
+        check_last_told(reader, failures)
+        check_told_at_once(reader, values_fifo, failures)
+        close_window(program_process, failures)
     finally:
-        window.terminate()
-        window.wait(30)
+        if program_process.poll() is None:
+            program_process.terminate()
+            program_process.wait(30)
     for failure in failures:
         print("FAIL: " + failure, file=sys.stderr)
     return 1 if failures else 0
