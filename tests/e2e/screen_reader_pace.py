@@ -202,12 +202,22 @@ def feed(values_fifo, values):
         fifo.write("".join("%d\n" % raw for raw in values))
 
 
-def count_during_stream(reader, values_fifo, failures):
+def cpu_seconds(pid):
+    """The process's user and system time so far (for the log, not judged)."""
+    with open("/proc/%d/stat" % pid) as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def count_during_stream(reader, values_fifo, pid, failures):
     feed(values_fifo, stream_values())
     run_until("text told from the box", 15, lambda: reader.inserted.times)
-    start = time.monotonic()
+    start, cpu_at_start = time.monotonic(), cpu_seconds(pid)
     run_for(COUNT_SECONDS)
     end = time.monotonic()
+    print("the program's processor time in those %g s: %.2f s" % (COUNT_SECONDS, cpu_seconds(pid) - cpu_at_start))
+    # The program tells at most four a second; the bound leaves a second
+    # for the buses' delivery, whose delays can bunch the events heard.
     most = MOST_PER_SECOND * COUNT_SECONDS
     for what, told in (("texts inserted", reader.inserted), ("texts deleted", reader.deleted),
                        ("bar values", reader.values)):
@@ -256,7 +266,7 @@ def main():
         reader.find_controls(window)
         click_into_box(program_process.pid)
         run_until("focus on the reading box", 30, lambda: has_focus(reader.box))
-        count_during_stream(reader, values_fifo, failures)
+        count_during_stream(reader, values_fifo, program_process.pid, failures)
         check_last_told(reader, failures)
         check_told_at_once(reader, values_fifo, failures)
         close_window(program_process, failures)
