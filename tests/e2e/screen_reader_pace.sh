@@ -14,10 +14,12 @@ done
 "$CLIENT" -c 'import pyatspi' 2>/dev/null || fail "pyatspi is missing (tools/setup.sh installs it)"
 
 bus_address_known() { [[ -s $WORK/bus ]]; }
-# The accessibility bus is up once its launcher answers on the session bus.
+# The accessibility bus is up once its launcher owns its name on the session
+# bus. (Asked for the bus's address before that, the session bus would
+# start a second launcher of its own.)
 accessibility_bus_up() {
-  timeout 10 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
-    >/dev/null 2>&1
+  timeout 10 dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q 'boolean true'
 }
 
 start_display
@@ -25,6 +27,7 @@ dbus-daemon --session --nofork --print-address=3 3>"$WORK/bus" >"$WORK/dbus.log"
 started $!
 await "session bus" 15 bus_address_known
 export DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$WORK/bus")
+unset AT_SPI_BUS_ADDRESS  # the accessibility bus is the one this session bus launches
 "$BUS_LAUNCHER" --launch-immediately --a11y=1 >"$WORK/at-spi.log" 2>&1 &
 started $!
 await "accessibility bus" 15 accessibility_bus_up
