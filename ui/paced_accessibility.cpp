@@ -23,7 +23,8 @@ TPacedAccessibility::TPacedAccessibility(QLineEdit& box, QProgressBar& bar, QObj
 }
 
 // Every notification goes through the update handler while it is
-// installed; only the box's and the bar's own changes are held.
+// installed (the way QtTest's accessibility checks see them); only the
+// box's and the bar's own changes are held.
 void TPacedAccessibility::BeginHolding() {
   holding_ = this;
   previous_ = QAccessible::installUpdateHandler(&TPacedAccessibility::Receive);
@@ -35,8 +36,8 @@ void TPacedAccessibility::EndHolding() {
   Pace();
 }
 
+// Installed only while a reading's changes are held, so holding_ is set.
 void TPacedAccessibility::Receive(QAccessibleEvent* event) {
-  if (holding_ == nullptr) return;
   if (holding_->Holds(*event)) {
     holding_->held_ = true;
     return;

@@ -31,12 +31,17 @@ class TPacedAccessibility : public QObject {
   template <class Show>
   void Showing(Show&& show) {
     if (!QAccessible::isActive()) return show();
-    BeginHolding();
+    const Holding holding(*this);
     show();
-    EndHolding();
   }
 
  private:
+  struct Holding {
+    explicit Holding(TPacedAccessibility& pace) : pace(pace) { pace.BeginHolding(); }
+    ~Holding() { pace.EndHolding(); }
+    TPacedAccessibility& pace;
+  };
+
   void BeginHolding();
   void EndHolding();
   static void Receive(QAccessibleEvent* event);
