@@ -123,11 +123,13 @@ sim_reports() { tail -n +2 "$SIM_OUT"; }
 sim_report_count_is_at_least() { (($(sim_reports | wc -l) >= $1)); }
 
 # start_program DEVICE_PATH: the program with COM15 mapped to DEVICE_PATH,
-# and the variables NAME=VALUE in PROGRAM_ENV added to its environment.
+# and the variables NAME=VALUE in PROGRAM_ENV added to its environment. A
+# script's background job ignores SIGINT; the program takes it as it does
+# from a terminal.
 PROGRAM_ENV=()
 start_program() {
   mkdir -p -m 700 "$WORK/runtime"
-  env PELK_VORNA_COM15="$1" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$WORK/runtime" "${PROGRAM_ENV[@]}" \
+  env --default-signal=INT PELK_VORNA_COM15="$1" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$WORK/runtime" "${PROGRAM_ENV[@]}" \
     "$PROGRAM" >>"$WORK/program.log" 2>&1 &
   PROGRAM_PID=$!
   started "$PROGRAM_PID"
@@ -161,6 +163,19 @@ has_main_window() { [[ -n $(main_window_of "$1") ]]; }
 await_main_window() {
   await "main window \"$MAIN_TITLE\"" 30 has_main_window "$1"
   MAIN_WINDOW=$(main_window_of "$1" | head -n 1)
+}
+
+# start_and_switch_led WHAT: a run of the program on FAR_END shows only its
+# window and its first LED click reaches the device, the first command the
+# simulator has received: the port opened. The run goes on (PROGRAM_PID).
+only_main_window() { [[ $(visible_windows_of "$1") == "$MAIN_WINDOW" ]]; }
+start_and_switch_led() {
+  start_program "$FAR_END"
+  await_main_window "$PROGRAM_PID"
+  only_main_window "$PROGRAM_PID" || fail "$1 showed more than its window"
+  click_in "$MAIN_WINDOW" "$LED_BOX_X" "$LED_BOX_Y"
+  await "\"LED on\" from $1" 15 sim_report_count_is_at_least 1
+  [[ $(sim_reports) == "LED on" ]] || fail "the device received: $(sim_reports)"
 }
 
 # A real click (XTEST) at client coordinates X Y of window WINDOW. (No

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# SIGTERM, SIGINT and SIGHUP end the program as closing its window does:
+# status 0, the port's lock file gone, the line no longer in exclusive use
+# (a plain open by any user succeeds), and the next run opens the port and
+# its LED command reaches the device; a signal while the error box at the
+# start is up ends the program before its window shows. A second signal, while the first is
+# still being handled, ends the program at once, by that signal.
+# The third argument is the plain opener (plain_open.cpp).
+source "$(dirname "$0")/e2e_lib.sh"
+PLAIN_OPEN=${3:?usage: $0 PROGRAM SIMULATOR PLAIN_OPEN}
+
+# The lock files QSerialPort can write (in the first of these folders it
+# may write to) name the process that holds the port on their first line.
+lock_file_of() {
+  local file
+  for file in /var/lock/LCK..* /run/lock/LCK..* /tmp/LCK..* /var/tmp/LCK..*; do
+    [[ -f $file && $(head -n 1 "$file" 2>/dev/null) == "$1" ]] && { echo "$file"; return; }
+  done
+  return 0
+}
+has_any_window() { [[ -n $(visible_windows_of "$1") ]]; }
+
+# The line as a plain opener finds it while the program runs: not free.
+expect_held_line() {
+  local found
+  found=$("$PLAIN_OPEN" "$FAR_END") && fail "the program holds the line, yet a plain open finds it $found"
+  echo "while the program runs the line is: $found"
+}
+
+start_display
+start_sim --value 512
+
+for signal in TERM INT HUP; do
+  start_program "$FAR_END"
+  await_main_window "$PROGRAM_PID"
+  expect_held_line
+  lock=$(lock_file_of "$PROGRAM_PID")
+  [[ -n $lock ]] || fail "no lock file names the running program ($PROGRAM_PID)"
+  kill -"$signal" "$PROGRAM_PID"
+  await_process_end "$PROGRAM_PID" 30
+  ((EXIT_STATUS == 0)) || fail "after SIG$signal the program ended with status $EXIT_STATUS"
+  [[ ! -e $lock ]] || fail "after SIG$signal the lock file $lock is left"
+  line=$("$PLAIN_OPEN" "$FAR_END") || fail "after SIG$signal a plain open of the line finds: $line"
+  echo "SIG$signal: status 0, lock file removed, the line $line"
+done
+
+# A signal while the error box at the start is up (no device) ends the
+# program before its window shows.
+start_program "$WORK/no-such-device"
+await "error box at the start" 30 has_any_window "$PROGRAM_PID"
+has_main_window "$PROGRAM_PID" && fail "the main window came before the error box"
+kill -TERM "$PROGRAM_PID"
+await_process_end "$PROGRAM_PID" 30
+((EXIT_STATUS == 0)) || fail "SIGTERM during the error box: status $EXIT_STATUS"
+
+start_and_switch_led "the run after the signals"
+
+# Stopped, the program takes both signals at once when it goes on: the
+# second comes while the first is still waiting for the event loop.
+kill -STOP "$PROGRAM_PID"
+kill -TERM "$PROGRAM_PID"
+kill -INT "$PROGRAM_PID"
+kill -CONT "$PROGRAM_PID"
+await_process_end "$PROGRAM_PID" 30
+((EXIT_STATUS == 128 + 15 || EXIT_STATUS == 128 + 2)) ||
+  fail "after a second signal the program ended with status $EXIT_STATUS, not by the signal"
+echo "PASS ($TEST_NAME): each signal ended the program as a close does; a second one at once (status $EXIT_STATUS)"
