@@ -1,8 +1,9 @@
-// The README's table of error numbers holds: each row's message and number
-// is what the port raises in the situation the row names, made here for
-// real (a missing file, a pseudo-terminal with no permission or held by
-// another opener, a plain file, a write with no port open, a line whose
-// output is stopped), and every situation made here has its row.
+// The tables of error numbers in the README and the manual page hold: each
+// row's message and number is what the port raises in the situation the row
+// names, made here for real (a missing file, a pseudo-terminal with no
+// permission or held by another opener, a plain file, a write with no port
+// open, a line whose output is stopped), and every situation made here has
+// its row on each page.
 
 #include "comport.h"
 #include "link_fixture.h"
@@ -26,13 +27,16 @@ namespace {
 // One row of the table: the box's fixed text and the error number after it.
 using Row = std::pair<QString, int>;
 
-// Table rows are "| message | N | when | what to do |"; the heading and the
-// rule have no number in their second cell. (Plain splitting: valgrind
-// cannot follow the regular expressions' compiled code.)
-QList<Row> TableRows() {
-  QFile readme(README_PAGE);
-  if (!readme.open(QIODevice::ReadOnly)) return {};
-  const QString text = QString::fromUtf8(readme.readAll());
+QString TextOf(const char* path) {
+  QFile page(path);
+  return page.open(QIODevice::ReadOnly) ? QString::fromUtf8(page.readAll()) : QString();
+}
+
+// The README's rows are "| message | N | when | what to do |"; the heading
+// and the rule have no number in their second cell. (Plain splitting:
+// valgrind cannot follow the regular expressions' compiled code.)
+QList<Row> ReadmeRows() {
+  const QString text = TextOf(README_PAGE);
   const qsizetype start = text.indexOf("### Error numbers");
   QList<Row> rows;
   for (const QString& line : text.mid(start, text.indexOf("\n## ", start) - start).split('\n')) {
@@ -43,6 +47,24 @@ QList<Row> TableRows() {
   }
   return rows;
 }
+
+// The manual page's are ".B N" followed by a line that begins with the
+// quoted message, under DIAGNOSTICS.
+QList<Row> ManualRows() {
+  const QString text = TextOf(PROGRAM_MANUAL_PAGE);
+  const qsizetype start = text.indexOf(".SH DIAGNOSTICS");
+  const QStringList lines = text.mid(start, text.indexOf("\n.SH ", start + 1) - start).split('\n');
+  QList<Row> rows;
+  for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+    bool numbered = false;
+    const int code = lines[i].startsWith(".B ") ? lines[i].mid(3).toInt(&numbered) : 0;
+    const QString& next = lines[i + 1];
+    if (numbered && next.startsWith('"')) rows.append({next.mid(1, next.indexOf('"', 1) - 1), code});
+  }
+  return rows;
+}
+
+const std::pair<const char*, QList<Row> (*)()> kPages[] = {{"README", ReadmeRows}, {"manual", ManualRows}};
 
 // A port on the fixed name, mapped to `path`, opened.
 LinkOutcome OpenOn(const QString& path) {
@@ -124,8 +146,9 @@ class ComPortErrorTableTest : public QObject {
   void rowHolds_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("code");
-    for (const auto& [message, code] : TableRows())
-      QTest::newRow(qPrintable(QString("%1 %2").arg(message).arg(code))) << message << code;
+    for (const auto& [page, rows] : kPages)
+      for (const auto& [message, code] : rows())
+        QTest::newRow(qPrintable(QString("%1: %2 %3").arg(page, message).arg(code))) << message << code;
   }
 
   void rowHolds() {
@@ -141,9 +164,14 @@ class ComPortErrorTableTest : public QObject {
     QCOMPARE(outcome.code, code);
   }
 
+  void everySituationHasItsRow_data() {
+    QTest::addColumn<QList<Row>>("rows");
+    for (const auto& [page, rows] : kPages) QTest::newRow(page) << rows();
+  }
+
   void everySituationHasItsRow() {
-    const QList<Row> rows = TableRows();
-    QVERIFY2(!rows.isEmpty(), "the README's table of error numbers was not found");
+    QFETCH(QList<Row>, rows);
+    QVERIFY2(!rows.isEmpty(), "the page's table of error numbers was not found");
     for (const auto& [row, situation] : Situations())
       QVERIFY2(rows.contains(row), qPrintable(QString("no row for %1, %2").arg(row.first).arg(row.second)));
   }
