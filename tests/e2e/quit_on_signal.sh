@@ -2,8 +2,9 @@
 # SIGTERM, SIGINT and SIGHUP end the program as closing its window does:
 # status 0, the port's lock file gone, the line no longer in exclusive use
 # (a plain open by any user succeeds), and the next run opens the port and
-# its LED command reaches the device; a signal while the error box at the
-# start is up ends the program before its window shows. A second signal, while the first is
+# its LED command reaches the device; also with the file dialog up or a
+# sound playing. A signal while the error box at the start is up ends the
+# program before its window shows. A second signal, while the first is
 # still being handled, ends the program at once, by that signal.
 # The third argument is the plain opener (plain_open.cpp).
 source "$(dirname "$0")/e2e_lib.sh"
@@ -17,6 +18,15 @@ lock_file_of() {
     [[ -f $file && $(head -n 1 "$file" 2>/dev/null) == "$1" ]] && { echo "$file"; return; }
   done
   return 0
+}
+# button_live N: the player's Nth button (each 28 px wide, the first Play)
+# shows its icon in full black, as Qt's own scheme draws an enabled one
+# (a disabled one is a light grey).
+button_live() {
+  local darkest
+  darkest=$(timeout 10 import -window "$MAIN_WINDOW" png:- |
+    convert png:- -crop "16x16+$((22 + $1 * 28))+39" +repage -colorspace Gray -format '%[fx:int(255*minima)]' info:)
+  ((darkest < 128))
 }
 has_any_window() { [[ -n $(visible_windows_of "$1") ]]; }
 
@@ -42,6 +52,30 @@ for signal in TERM INT HUP; do
   [[ ! -e $lock ]] || fail "after SIG$signal the lock file $lock is left"
   line=$("$PLAIN_OPEN" "$FAR_END") || fail "after SIG$signal a plain open of the line finds: $line"
   echo "SIG$signal: status 0, lock file removed, the line $line"
+done
+
+# With the file dialog up (the window's thread in the dialog's own event
+# loop), and with a sound playing.
+command -v sox >/dev/null || fail "sox is missing (tools/setup.sh installs it)"
+sox -q -n -r 44100 -c 1 "$WORK/tone.wav" synth 30 sine 440
+for state in "the file dialog up" "a sound playing"; do
+  start_program "$FAR_END"
+  await_main_window "$PROGRAM_PID"
+  if [[ $state == *dialog* ]]; then
+    open_dialog
+  else
+    button_live 1 && fail "Pause looks enabled with nothing open"
+    open_file "$WORK/tone.wav"
+    await "Play enabled" 30 button_live 0
+    click_in "$MAIN_WINDOW" "$PLAY_BUTTON_X" "$PLAY_BUTTON_Y"
+    await "Pause enabled (playing)" 30 button_live 1
+  fi
+  process_running "$PROGRAM_PID" || fail "the program ended before the signal, with $state"
+  kill -TERM "$PROGRAM_PID"
+  await_process_end "$PROGRAM_PID" 30
+  ((EXIT_STATUS == 0)) || fail "SIGTERM with $state: status $EXIT_STATUS"
+  line=$("$PLAIN_OPEN" "$FAR_END") || fail "after SIGTERM with $state a plain open finds: $line"
+  echo "SIGTERM with $state: status 0, the line $line"
 done
 
 # A signal while the error box at the start is up (no device) ends the
