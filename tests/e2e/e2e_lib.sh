@@ -127,11 +127,12 @@ sim_report_count_is_at_least() { (($(sim_reports | wc -l) >= $1)); }
 # start_program DEVICE_PATH: the program with COM15 mapped to DEVICE_PATH,
 # and the variables NAME=VALUE in PROGRAM_ENV added to its environment. A
 # script's background job ignores SIGINT; the program takes it as it does
-# from a terminal.
+# from a terminal (PROGRAM_SIGNALS, options of env, may say otherwise).
 PROGRAM_ENV=()
+PROGRAM_SIGNALS=(--default-signal=INT)
 start_program() {
   mkdir -p -m 700 "$WORK/runtime"
-  env --default-signal=INT PELK_VORNA_COM15="$1" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$WORK/runtime" "${PROGRAM_ENV[@]}" \
+  env "${PROGRAM_SIGNALS[@]}" PELK_VORNA_COM15="$1" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$WORK/runtime" "${PROGRAM_ENV[@]}" \
     "$PROGRAM" >>"$WORK/program.log" 2>&1 &
   PROGRAM_PID=$!
   started "$PROGRAM_PID"

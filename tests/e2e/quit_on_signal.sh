@@ -5,7 +5,8 @@
 # its LED command reaches the device; also with the file dialog up or a
 # sound playing. A signal while the error box at the start is up ends the
 # program before its window shows. A second signal, while the first is
-# still being handled, ends the program at once, by that signal.
+# still being handled, ends the program at once, by that signal; one
+# ignored when the program started stays ignored.
 # The third argument is the plain opener (plain_open.cpp).
 source "$(dirname "$0")/e2e_lib.sh"
 PLAIN_OPEN=${3:?usage: $0 PROGRAM SIMULATOR PLAIN_OPEN}
@@ -98,4 +99,19 @@ kill -CONT "$PROGRAM_PID"
 await_process_end "$PROGRAM_PID" 30
 ((EXIT_STATUS == 128 + 15 || EXIT_STATUS == 128 + 2)) ||
   fail "after a second signal the program ended with status $EXIT_STATUS, not by the signal"
+# A signal ignored when the program starts (as nohup has it) stays ignored:
+# after SIGHUP the program still takes two LED clicks.
+PROGRAM_SIGNALS+=(--ignore-signal=HUP)
+start_program "$FAR_END"
+await_main_window "$PROGRAM_PID"
+kill -HUP "$PROGRAM_PID"
+reports=$(sim_reports | wc -l)
+for click in 1 2; do
+  click_in "$MAIN_WINDOW" "$LED_BOX_X" "$LED_BOX_Y"
+  await "LED command $click after an ignored SIGHUP" 15 sim_report_count_is_at_least $((reports + click))
+done
+process_running "$PROGRAM_PID" || fail "an ignored SIGHUP ended the program"
+kill -TERM "$PROGRAM_PID"
+await_process_end "$PROGRAM_PID" 30
+((EXIT_STATUS == 0)) || fail "SIGTERM after an ignored SIGHUP: status $EXIT_STATUS"
 echo "PASS ($TEST_NAME): each signal ended the program as a close does; a second one at once (status $EXIT_STATUS)"
