@@ -106,11 +106,14 @@ start_program "$FAR_END"
 await_main_window "$PROGRAM_PID"
 kill -HUP "$PROGRAM_PID"
 reports=$(sim_reports | wc -l)
+still_running() { process_running "$PROGRAM_PID" || fail "an ignored SIGHUP ended the program"; }
+reported_while_running() { still_running && sim_report_count_is_at_least "$1"; }
 for click in 1 2; do
-  click_in "$MAIN_WINDOW" "$LED_BOX_X" "$LED_BOX_Y"
-  await "LED command $click after an ignored SIGHUP" 15 sim_report_count_is_at_least $((reports + click))
+  still_running
+  click_in "$MAIN_WINDOW" "$LED_BOX_X" "$LED_BOX_Y" 2>/dev/null || still_running
+  await "LED command $click after an ignored SIGHUP" 15 reported_while_running $((reports + click))
 done
-process_running "$PROGRAM_PID" || fail "an ignored SIGHUP ended the program"
+still_running
 kill -TERM "$PROGRAM_PID"
 await_process_end "$PROGRAM_PID" 30
 ((EXIT_STATUS == 0)) || fail "SIGTERM after an ignored SIGHUP: status $EXIT_STATUS"
