@@ -20,14 +20,20 @@ lock_file_of() {
   done
   return 0
 }
-# button_live N: the player's Nth button (each 28 px wide, the first Play)
-# shows its icon in full black, as Qt's own scheme draws an enabled one
-# (a disabled one is a light grey).
+# button_looks N: the darkest and the lightest grey (0 to 255) of the
+# player's Nth button on screen (each 28 px wide, the first Play). Qt's own
+# scheme draws it on a light face (a window not yet painted is black), an
+# enabled icon in full black, a disabled one in a light grey.
+button_looks() {
+  timeout 10 import -window "$MAIN_WINDOW" png:- |
+    convert png:- -crop "16x16+$((22 + $1 * 28))+39" +repage -colorspace Gray \
+      -format '%[fx:int(255*minima)] %[fx:int(255*maxima)]' info:
+}
+button_drawn() { local lightest; read -r _ lightest <<<"$(button_looks "$1")"; ((lightest > 200)); }
 button_live() {
-  local darkest
-  darkest=$(timeout 10 import -window "$MAIN_WINDOW" png:- |
-    convert png:- -crop "16x16+$((22 + $1 * 28))+39" +repage -colorspace Gray -format '%[fx:int(255*minima)]' info:)
-  ((darkest < 128))
+  local darkest lightest
+  read -r darkest lightest <<<"$(button_looks "$1")"
+  ((lightest > 200 && darkest < 128))
 }
 has_any_window() { [[ -n $(visible_windows_of "$1") ]]; }
 
@@ -65,6 +71,7 @@ for state in "the file dialog up" "a sound playing"; do
   if [[ $state == *dialog* ]]; then
     open_dialog
   else
+    await "the player's buttons drawn" 30 button_drawn 1
     button_live 1 && fail "Pause looks enabled with nothing open"
     open_file "$WORK/tone.wav"
     await "Play enabled" 30 button_live 0
