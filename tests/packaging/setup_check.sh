@@ -41,9 +41,13 @@ status=0
 "$setup" "$work/list.txt" >"$work/out" 2>"$work/err" || status=$?
 cat "$work/out" "$work/err"
 ((status != 0)) || fail "an unknown package, yet exit status 0"
-grep -qF "E: Unable to locate package $unknown" "$work/err" || fail "the log's tail is not shown"
+grep -qxF "  $(tail -n 1 "$log")" "$work/err" || fail "the log's last line is not shown"
 grep -qF "apt's whole output is in $log" "$work/err" || fail "the log's path is not shown"
-grep -qF "Unable to locate package $unknown" "$log" || fail "the log lacks apt's error"
+# Where the lists cannot be updated (no network, another apt at work), that
+# is the failure shown; otherwise it is apt's own word on the package.
+if ! grep -qF "apt-get update failed" "$work/err"; then
+  grep -qF "E: Unable to locate package $unknown" "$work/err" || fail "apt's error is not shown"
+fi
 
 if [[ $(id -u) -ne 0 ]]; then
   echo "SKIP: the install without dpkg needs root (sudo drops APT_CONFIG)"
