@@ -1,6 +1,7 @@
 // The program's entry: the application object, the one window, the loop.
 #include "application.h"
 #include "main.h"
+#include "quit_on_signals.h"
 
 #include <QtGlobal>
 
@@ -19,10 +20,11 @@ void SendImagesPlainly() {
 int main(int argc, char** argv) {
   SendImagesPlainly();
   TApplication application(argc, argv);
-  TForm1 window;
+  TQuitOnSignals quitOnSignals;
+  TForm1 window;  // a signal may end the error box at its start
   Form1 = &window;
-  window.show();
-  const int status = application.exec();
+  if (!quitOnSignals.Requested()) window.show();
+  const int status = quitOnSignals.Requested() ? 0 : application.exec();
   Form1 = nullptr;
   return status;
 }

@@ -16,9 +16,12 @@ constexpr double kTextContrast = 4.5;
 // controls (3:1) with a margin, as styles shade a bar's fill lighter or
 // darker across the bar.
 constexpr double kPartContrast = 3.5;
-// A greyed colour stands out no more than this, nor more than half as much
-// as the live colour: a contrast a reader does not take for live text.
-constexpr double kGreyedContrast = 3;
+// A greyed colour stands out less than 3:1, nor more than half as much as
+// the live colour: a contrast a reader does not take for live text. Styles
+// shade a button's face lighter or darker across it (Fusion's gradient),
+// so the colour is aimed at this against the palette's face colour, which
+// keeps it under 3:1 on every part of the face.
+constexpr double kGreyedContrast = 2.6;
 constexpr int kMixSteps = 64;
 constexpr QPalette::ColorGroup kShownGroups[] = {QPalette::Active, QPalette::Inactive};
 

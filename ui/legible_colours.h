@@ -42,5 +42,6 @@ QPalette WithVisibleFill(QPalette palette, const QProgressBar& bar);
 // make as strong as the active ones (or the very same), so that a control
 // not live would look live. The disabled text and button text stand out
 // from their backgrounds at most half as much as the active ones, and no
-// more than 3:1; a scheme's own that does so stays.
+// more than 2.6:1 (under 3:1 where the style shades the background); a
+// scheme's own that does so stays.
 QPalette WithGreyedDisabled(QPalette palette);

@@ -9,7 +9,6 @@ close_and_expect_success() {
   close_window "$1" "$2"
   ((EXIT_STATUS == 0)) || fail "$3 ended with status $EXIT_STATUS"
 }
-only_main_window() { [[ $(visible_windows_of "$1") == "$MAIN_WINDOW" ]]; }
 busy_box_of() { visible_windows_of "$1" | head -n 1; }
 has_busy_box() { [[ -n $(busy_box_of "$1") ]]; }
 
@@ -33,11 +32,6 @@ close_and_expect_success "$MAIN_WINDOW" "$second" "the second run (port in use)"
 
 close_and_expect_success "$holder_window" "$holder" "the first run"
 
-start_program "$FAR_END"
-await_main_window "$PROGRAM_PID"
-only_main_window "$PROGRAM_PID" || fail "the third run showed more than its window"
-click_in "$MAIN_WINDOW" "$LED_BOX_X" "$LED_BOX_Y"
-await '"LED on" from the third run' 15 sim_report_count_is_at_least 1
-[[ $(sim_reports) == "LED on" ]] || fail "the device received: $(sim_reports)"
+start_and_switch_led "the third run"
 close_and_expect_success "$MAIN_WINDOW" "$PROGRAM_PID" "the third run"
 echo "PASS ($TEST_NAME): each close ended with status 0 and freed the port"

@@ -17,6 +17,8 @@ STARTED=()  # process ids, ended in reverse order on exit
 readonly MAIN_TITLE='PELK VORNA'
 readonly BAR_X=168 BAR_Y=142 BAR_WIDTH=15 BAR_HEIGHT=155
 readonly LED_BOX_X=20 LED_BOX_Y=220  # on the check box "LED" (14,212 97x17)
+readonly OPEN_BUTTON_X=53 OPEN_BUTTON_Y=84  # on the button "Open" (16,72 75x25)
+readonly PLAY_BUTTON_X=30 PLAY_BUTTON_Y=47  # on Play, the player's first button
 readonly EDIT_INSIDE=46x17+16+172      # the text box Edit1 inside its frame
 
 end_started() {
@@ -123,11 +125,14 @@ sim_reports() { tail -n +2 "$SIM_OUT"; }
 sim_report_count_is_at_least() { (($(sim_reports | wc -l) >= $1)); }
 
 # start_program DEVICE_PATH: the program with COM15 mapped to DEVICE_PATH,
-# and the variables NAME=VALUE in PROGRAM_ENV added to its environment.
+# and the variables NAME=VALUE in PROGRAM_ENV added to its environment. A
+# script's background job ignores SIGINT; the program takes it as it does
+# from a terminal (PROGRAM_SIGNALS, options of env, may say otherwise).
 PROGRAM_ENV=()
+PROGRAM_SIGNALS=(--default-signal=INT)
 start_program() {
   mkdir -p -m 700 "$WORK/runtime"
-  env PELK_VORNA_COM15="$1" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$WORK/runtime" "${PROGRAM_ENV[@]}" \
+  env "${PROGRAM_SIGNALS[@]}" PELK_VORNA_COM15="$1" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$WORK/runtime" "${PROGRAM_ENV[@]}" \
     "$PROGRAM" >>"$WORK/program.log" 2>&1 &
   PROGRAM_PID=$!
   started "$PROGRAM_PID"
@@ -161,6 +166,37 @@ has_main_window() { [[ -n $(main_window_of "$1") ]]; }
 await_main_window() {
   await "main window \"$MAIN_TITLE\"" 30 has_main_window "$1"
   MAIN_WINDOW=$(main_window_of "$1" | head -n 1)
+}
+
+# start_and_switch_led WHAT: a run of the program on FAR_END shows only its
+# window and its first LED click reaches the device, the first command the
+# simulator has received: the port opened. The run goes on (PROGRAM_PID).
+only_main_window() { [[ $(visible_windows_of "$1") == "$MAIN_WINDOW" ]]; }
+start_and_switch_led() {
+  start_program "$FAR_END"
+  await_main_window "$PROGRAM_PID"
+  only_main_window "$PROGRAM_PID" || fail "$1 showed more than its window"
+  click_in "$MAIN_WINDOW" "$LED_BOX_X" "$LED_BOX_Y"
+  await "\"LED on\" from $1" 15 sim_report_count_is_at_least 1
+  [[ $(sim_reports) == "LED on" ]] || fail "the device received: $(sim_reports)"
+}
+
+# open_dialog: Open clicked; DIALOG is the file dialog once it shows.
+other_window_of() { visible_windows_of "$1" | grep -vx "$MAIN_WINDOW" | head -n 1; }
+has_other_window_of() { [[ -n $(other_window_of "$1") ]]; }
+open_dialog() {
+  click_in "$MAIN_WINDOW" "$OPEN_BUTTON_X" "$OPEN_BUTTON_Y"
+  await "file dialog" 30 has_other_window_of "$PROGRAM_PID"
+  DIALOG=$(other_window_of "$PROGRAM_PID")
+}
+
+# open_file PATH: Open, the file's path typed in the dialog's name box, Return.
+open_file() {
+  open_dialog
+  activate "$DIALOG" || fail "the file dialog went away or never became active"
+  timeout 30 xdotool type --delay 20 "$1"
+  keys_to "$DIALOG" Return
+  await "the dialog's end" 30 only_main_window "$PROGRAM_PID"
 }
 
 # A real click (XTEST) at client coordinates X Y of window WINDOW. (No

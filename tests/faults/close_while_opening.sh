@@ -11,8 +11,6 @@
 source "$(dirname "$0")/../e2e/e2e_lib.sh"
 LEASE_HOLDER=${3:?usage: $0 PROGRAM SIMULATOR LEASE_HOLDER}
 
-readonly OPEN_BUTTON_X=53 OPEN_BUTTON_Y=84  # on the button "Open" (16,72 75x25)
-
 other_window() { visible_windows_of "$PROGRAM_PID" | grep -vx "$MAIN_WINDOW" | head -n 1; }
 has_other_window() { [[ -n $(other_window) ]]; }
 only_main_window() { [[ $(visible_windows_of "$PROGRAM_PID") == "$MAIN_WINDOW" ]]; }
@@ -39,18 +37,6 @@ hold_file() {
   exit 77
 }
 lease_settled() { holder_says leased || process_ended "$HOLDER_PID"; }
-
-# Open, the file's path typed in the dialog's name box, Return.
-open_file() {
-  click_in "$MAIN_WINDOW" "$OPEN_BUTTON_X" "$OPEN_BUTTON_Y"
-  await "file dialog" 30 has_other_window
-  local dialog
-  dialog=$(other_window)
-  activate "$dialog" || fail "the file dialog went away or never became active"
-  timeout 30 xdotool type --delay 20 "$1"
-  keys_to "$dialog" Return
-  await "the dialog's end" 30 only_main_window
-}
 
 # A close that the window manager got while no box was up is asked for
 # again, so that a lost key is told from a program that ignores the close.

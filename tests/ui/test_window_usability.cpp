@@ -95,6 +95,8 @@ struct Region {
   double leastContrast;
 };
 constexpr double kText = 4.5, kControl = 3;
+// A greyed control stands out less than this: less than a control must.
+constexpr double kGreyed = 3;
 const Region kRegions[] = {
     {"VOLUME", {152, 120, 45, 13}, kText},  {"5 V", {140, 142, 16, 13}, kText},
     {"0", {154, 282, 6, 13}, kText},        {"ADC ch 1", {14, 156, 46, 13}, kText},
@@ -245,8 +247,8 @@ void WindowUsabilityTest::readingGreyedOnceDeviceIsGone_data() {
 // The link closes quietly when the device goes away; from then on the last
 // reading stands greyed, and nothing else changes: no box, the LED box and
 // the player as they were. Measured on the rendered controls: the figures
-// stand out at most half as much from the box, and less than text must (yet
-// are still there); the bar's fill loses its colour but not its level.
+// stand out at most half as much from the box, and less than a control must
+// (yet are still there); the bar's fill loses its colour but not its level.
 void WindowUsabilityTest::readingGreyedOnceDeviceIsGone() {
   QFETCH(bool, platformScheme);
   QFETCH(QPalette, scheme);
@@ -274,7 +276,8 @@ void WindowUsabilityTest::readingGreyedOnceDeviceIsGone() {
   const double fill = FillContrast(form.grab().toImage());
   qInfo("figures %.2f:1 live, %.2f:1 greyed; greyed fill on its track %.2f:1", live.figuresContrast,
         greyed.figuresContrast, fill);
-  QVERIFY2(greyed.figuresContrast <= std::min(live.figuresContrast / 2, kText) && greyed.figuresContrast > 1.2,
+  QVERIFY2(greyed.figuresContrast <= live.figuresContrast / 2 && greyed.figuresContrast < kGreyed &&
+               greyed.figuresContrast > 1.2,
            qPrintable(QString("figures %1:1, live %2:1").arg(greyed.figuresContrast).arg(live.figuresContrast)));
   QVERIFY2(greyed.fillSaturation < 40, qPrintable(QString("fill saturation %1").arg(greyed.fillSaturation)));
   QVERIFY2(fill >= kControl, qPrintable(QString("greyed fill on its track %1:1").arg(fill)));
@@ -295,7 +298,7 @@ void WindowUsabilityTest::disabledButtonsLookDisabled_data() {
 
 // With a sound file open, Play is enabled and Eject (never enabled) is not:
 // on the rendered buttons, Eject's icon stands out from its button at most
-// half as much as Play's, and less than text must, yet is still there.
+// half as much as Play's, and less than a control must, yet is still there.
 void WindowUsabilityTest::disabledButtonsLookDisabled() {
   QFETCH(bool, platformScheme);
   QFETCH(QPalette, scheme);
@@ -313,7 +316,7 @@ void WindowUsabilityTest::disabledButtonsLookDisabled() {
   QVERIFY(!eject->isEnabled());
   const double enabled = IconContrast(*play), disabled = IconContrast(*eject);
   qInfo("icon on its button %.2f:1 enabled, %.2f:1 disabled", enabled, disabled);
-  QVERIFY2(enabled >= kControl && disabled <= std::min(enabled / 2, kText) && disabled > 1.2,
+  QVERIFY2(enabled >= kControl && disabled <= enabled / 2 && disabled < kGreyed && disabled > 1.2,
            qPrintable(QString("enabled %1:1, disabled %2:1").arg(enabled).arg(disabled)));
 }
 
