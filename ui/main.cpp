@@ -11,6 +11,7 @@
 #include "port_settings.h"
 #include "reading.h"
 #include "sample_reader.h"
+#include "silence_watch.h"
 #include "ui_main.h"
 
 #include <QAbstractItemView>
@@ -23,7 +24,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <limits>
 #include <optional>
 
 TForm1* Form1 = nullptr;
@@ -36,8 +36,6 @@ constexpr QPoint kStoredPosition(251, 158);
 constexpr QSize kOuterSize(289, 345);
 
 constexpr int kVolumeFull = 1000;
-
-int TimerMs(std::int64_t ms) { return int(std::min<std::int64_t>(ms, std::numeric_limits<int>::max())); }
 
 // Return in the dialog's name box accepts the dialog but can leave the
 // box's completion list open, where it would swallow the user's next click.
@@ -173,37 +171,15 @@ void TForm1::ShowReadingNotLive() {
 }
 
 void TForm1::ShowReadingLive() {
-  if (Edit1->isEnabled() && ProgressBar1->isEnabled()) return;
   Edit1->setEnabled(true);
   ProgressBar1->setEnabled(true);
 }
 
-// A device that stops sending would leave its last reading looking live for
-// good. Once no sample has come for clearly longer than the device's own
-// pace, the reading is shown as not live, until the next sample comes.
+// The reading is greyed while the device is silent, as when it is gone.
 void TForm1::WatchForSilence() {
-  clock_.start();
-  silenceTimer_ = new QTimer(this);
-  silenceTimer_->setSingleShot(true);
-  connect(silenceTimer_, &QTimer::timeout, this, &TForm1::CheckSilence);
-}
-
-// The timer is started again only when the silence allowed has become
-// shorter than what it has left; otherwise it looks again when it runs out.
-void TForm1::FollowDevicePace() {
-  devicePace_.Arrived(clock_.elapsed());
-  ShowReadingLive();
-  const std::optional<std::int64_t> limit = devicePace_.SilenceLimitMs();
-  if (limit && (!silenceTimer_->isActive() || silenceTimer_->remainingTime() > *limit))
-    silenceTimer_->start(TimerMs(*limit));
-}
-
-void TForm1::CheckSilence() {
-  const std::optional<std::int64_t> limit = devicePace_.SilenceLimitMs();
-  if (!limit || !ComPort1->Connected()) return;
-  const std::int64_t silentMs = clock_.elapsed() - *devicePace_.LastArrivalMs();
-  if (silentMs < *limit) return silenceTimer_->start(TimerMs(*limit - silentMs));
-  ShowReadingNotLive();
+  silenceWatch_ = new TSilenceWatch(*ComPort1, this);
+  connect(silenceWatch_, &TSilenceWatch::Quiet, this, &TForm1::ShowReadingNotLive);
+  connect(silenceWatch_, &TSilenceWatch::Live, this, &TForm1::ShowReadingLive);
 }
 
 // Takes every complete sample waiting, so none piles up behind the device,
@@ -213,7 +189,7 @@ void TForm1::CheckSilence() {
 void TForm1::ComPort1RxChar(int /*Count*/) {
   const std::optional<TRawSample> sample = sampleReader_->TakeNewest();
   if (!sample) return;
-  FollowDevicePace();
+  silenceWatch_->Arrived();
   const TReading reading = DecodeSample(sample->First, sample->Second, decimalSeparator_);
   const QString text = QString::fromStdString(reading.VoltText);
   if (Edit1->text() != text) Edit1->setText(text);

@@ -2,11 +2,9 @@
 // Module main: the program's one window, TForm1, whose controls come from
 // the stored design main.ui, and the routine that sets the media volume.
 
-#include "device_pace.h"
 #include "edit.h"
 #include "sample_reader.h"
 
-#include <QElapsedTimer>
 #include <QWidget>
 
 #include <cstdint>
@@ -18,10 +16,10 @@ class QFileDialog;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QTimer;
 class TComPort;
 class TMediaPlayer;
 class TNameOnlyFileIcons;
+class TSilenceWatch;
 
 class TForm1 : public QWidget {
   Q_OBJECT
@@ -71,8 +69,6 @@ class TForm1 : public QWidget {
   void ShowReadingNotLive();
   void ShowReadingLive();
   void WatchForSilence();
-  void FollowDevicePace();
-  void CheckSilence();
   void CreateComponents();
   void ConnectHandlers();
   void ReadDecimalSeparator();
@@ -81,9 +77,7 @@ class TForm1 : public QWidget {
   void FollowReadingsCheaply();
 
   TSampleReader* sampleReader_ = nullptr;
-  TDevicePace devicePace_;
-  QElapsedTimer clock_;             // since the window was made
-  QTimer* silenceTimer_ = nullptr;  // runs out when the device may have gone quiet
+  TSilenceWatch* silenceWatch_ = nullptr;
   std::unique_ptr<TNameOnlyFileIcons> fileIcons_;  // OpenDialog1's, which it outlives
   std::string decimalSeparator_ = ".";
   bool outerSizeFitted_ = false;
