@@ -21,7 +21,6 @@
 #include <QCompleter>
 #include <QFileDialog>
 #include <QScreen>
-#include <QTimer>
 
 #include <algorithm>
 #include <optional>
@@ -29,11 +28,6 @@
 TForm1* Form1 = nullptr;
 
 namespace {
-
-// Where the design puts the window: its frame's top-left corner and its
-// outer size, frame and caption included.
-constexpr QPoint kStoredPosition(251, 158);
-constexpr QSize kOuterSize(289, 345);
 
 constexpr int kVolumeFull = 1000;
 
@@ -46,7 +40,7 @@ void CloseCompletionLists(QFileDialog* dialog) {
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+TForm1::TForm1(QWidget* parent) : QWidget(parent), placement_(*this) {
   ComPort1 = new TComPort(this);
   ComPort1->SetPort(PortSettings::kPortName);
   LoadDesign();
@@ -71,7 +65,7 @@ void TForm1::LoadDesign() {
   MediaPlayer1 = design.MediaPlayer1;
   Button1 = design.Button1;
   Label5 = design.Label5;
-  move(PlaceOnScreen());
+  placement_.Place();
   UseCaptionTextBackground();
   FollowReadingsCheaply();
   qApp->installEventFilter(this);
@@ -95,21 +89,6 @@ void TForm1::UseCaptionTextBackground() {
   Edit1->setPalette(WithGreyedDisabled(readingColours));
   ProgressBar1->setPalette(WithVisibleFill(readingColours, *ProgressBar1));
   MediaPlayer1->setPalette(WithGreyedDisabled(colours));
-}
-
-// The stored position stands where the whole window fits on the screen
-// there; elsewhere (a small screen, or a large scale) the window moves just
-// enough to lie inside the screen's available area, its top-left corner
-// first where it is larger than that area. The outer size is the design's,
-// so the place is known before the window manager has framed the window.
-QPoint TForm1::PlaceOnScreen() const {
-  const QScreen* shown = QGuiApplication::screenAt(kStoredPosition);
-  if (shown == nullptr) shown = QGuiApplication::primaryScreen();
-  if (shown == nullptr) return kStoredPosition;
-  const QRect available = shown->availableGeometry();
-  const QRect outer(kStoredPosition, kOuterSize);
-  return {std::max(available.left(), std::min(outer.left(), available.right() + 1 - outer.width())),
-          std::max(available.top(), std::min(outer.top(), available.bottom() + 1 - outer.height()))};
 }
 
 // The two controls that change with every reading paint from cached
@@ -243,26 +222,15 @@ void TForm1::ReadDecimalSeparator() {
   decimalSeparator_ = separator.isEmpty() ? std::string(".") : separator.toStdString();
 }
 
-// The outer size includes the frame, which is known only once the window
-// is on screen: at once on some platforms, after the window manager has
-// framed (and so moved) the window on X11. The client area is fitted once;
-// without a frame (a bare X server) it takes the whole outer size.
 void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   FollowScreenRefresh();
-  QTimer::singleShot(0, this, &TForm1::FitOuterSize);
+  placement_.Shown();
 }
 
 void TForm1::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
-  FitOuterSize();
-}
-
-void TForm1::FitOuterSize() {
-  const QSize frame = frameGeometry().size() - size();
-  if (outerSizeFitted_ || (frame.width() <= 0 && frame.height() <= 0)) return;
-  outerSizeFitted_ = true;
-  resize(kOuterSize - frame);
+  placement_.Moved();
 }
 
 // Volume 0 .. 1000 is a perceptual knob: it is read as a logarithmic

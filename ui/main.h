@@ -4,6 +4,7 @@
 
 #include "edit.h"
 #include "sample_reader.h"
+#include "window_placement.h"
 
 #include <QWidget>
 
@@ -64,7 +65,6 @@ class TForm1 : public QWidget {
 
  private:
   void LoadDesign();
-  QPoint PlaceOnScreen() const;
   void UseCaptionTextBackground();
   void ShowReadingNotLive();
   void ShowReadingLive();
@@ -72,7 +72,6 @@ class TForm1 : public QWidget {
   void CreateComponents();
   void ConnectHandlers();
   void ReadDecimalSeparator();
-  void FitOuterSize();
   void FollowScreenRefresh();
   void FollowReadingsCheaply();
 
@@ -80,7 +79,7 @@ class TForm1 : public QWidget {
   TSilenceWatch* silenceWatch_ = nullptr;
   std::unique_ptr<TNameOnlyFileIcons> fileIcons_;  // OpenDialog1's, which it outlives
   std::string decimalSeparator_ = ".";
-  bool outerSizeFitted_ = false;
+  TWindowPlacement placement_;
 };
 
 // The program's window, set by the entry while it runs.
