@@ -3,23 +3,18 @@
 #include "cached_paint_style.h"
 #include "comport.h"
 #include "error_box.h"
-#include "file_dialog_selection.h"
-#include "file_dialog_watch.h"
 #include "legible_colours.h"
 #include "media_player.h"
-#include "name_only_file_icons.h"
+#include "open_dialog.h"
 #include "port_settings.h"
 #include "reading.h"
 #include "sample_reader.h"
 #include "silence_watch.h"
 #include "ui_main.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QAudio>
 #include <QCloseEvent>
-#include <QCompleter>
-#include <QFileDialog>
 #include <QScreen>
 
 #include <algorithm>
@@ -30,13 +25,6 @@ TForm1* Form1 = nullptr;
 namespace {
 
 constexpr int kVolumeFull = 1000;
-
-// Return in the dialog's name box accepts the dialog but can leave the
-// box's completion list open, where it would swallow the user's next click.
-void CloseCompletionLists(QFileDialog* dialog) {
-  for (QCompleter* completer : dialog->findChildren<QCompleter*>())
-    if (completer->popup()->isVisible()) completer->popup()->hide();
-}
 
 }  // namespace
 
@@ -50,7 +38,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), placement_(*this) {
   ShowingErrors([this] { FormCreate(); });
 }
 
-TForm1::~TForm1() { delete OpenDialog1; }
+TForm1::~TForm1() = default;
 
 void TForm1::LoadDesign() {
   Ui::TForm1 design;
@@ -102,24 +90,9 @@ void TForm1::FollowReadingsCheaply() {
   Edit1->setFont(unshaped);
 }
 
-// OpenDialog1 keeps the dialog's defaults: every file listed, one file, and
-// a typed name accepted even if no such file exists (opening it then fails
-// in the error box). Qt's own dialog, so that it behaves alike everywhere,
-// but telling files' types by their names: it opens none of the files it
-// lists (its first folder's are looked at once the event loop runs).
 void TForm1::CreateComponents() {
-  OpenDialog1 = new QFileDialog(this);
-  OpenDialog1->setObjectName("OpenDialog1");
-  fileIcons_ = std::make_unique<TNameOnlyFileIcons>();
-  OpenDialog1->setIconProvider(fileIcons_.get());
-  OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
-  OpenDialog1->setFileMode(QFileDialog::AnyFile);
-  OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-  connect(OpenDialog1, &QDialog::finished, OpenDialog1, [dialog = OpenDialog1] {
-    CloseCompletionLists(dialog);
-    StopFollowingFolders(*dialog);
-  });
-  StopFollowingFolders(*OpenDialog1);
+  openDialog_ = std::make_unique<TOpenDialog>(this);
+  OpenDialog1 = openDialog_->Dialog();
   sampleReader_ = new TSampleReader(*ComPort1, this);
   WatchForSilence();
   FollowScreenRefresh();
@@ -188,12 +161,9 @@ void TForm1::CheckBox1Click() { ComPort1->WriteStr(LedCommand(CheckBox1->isCheck
 // does nothing, as one file opens at a time.
 void TForm1::Button1Click() {
   if (MediaPlayer1->Opening()) return;
-  ForgetFileSelection(*OpenDialog1);
-  FollowFolders(*OpenDialog1);
-  if (OpenDialog1->exec() != QDialog::Accepted) return;
-  const QStringList chosen = OpenDialog1->selectedFiles();
-  if (chosen.isEmpty()) return;
-  MediaPlayer1->SetFileName(chosen.first());
+  const std::optional<QString> chosen = openDialog_->AskForFile();
+  if (!chosen) return;
+  MediaPlayer1->SetFileName(*chosen);
   MediaPlayer1->Open();
 }
 

@@ -19,7 +19,7 @@ class QProgressBar;
 class QPushButton;
 class TComPort;
 class TMediaPlayer;
-class TNameOnlyFileIcons;
+class TOpenDialog;
 class TSilenceWatch;
 
 class TForm1 : public QWidget {
@@ -77,7 +77,7 @@ class TForm1 : public QWidget {
 
   TSampleReader* sampleReader_ = nullptr;
   TSilenceWatch* silenceWatch_ = nullptr;
-  std::unique_ptr<TNameOnlyFileIcons> fileIcons_;  // OpenDialog1's, which it outlives
+  std::unique_ptr<TOpenDialog> openDialog_;  // OpenDialog1's, deleted before the window
   std::string decimalSeparator_ = ".";
   TWindowPlacement placement_;
 };
