@@ -10,7 +10,6 @@
 #include <QStyleOption>
 
 #include <cmath>
-#include <memory>
 
 namespace {
 
@@ -27,8 +26,8 @@ bool CopiesPixelForPixel(const QPainter* painter) {
          painter->compositionMode() == QPainter::CompositionMode_SourceOver;
 }
 
-TPaintKey FrameKey(const QStyleOptionFrame& frame) {
-  TPaintKey key;
+TPictureKey FrameKey(const QStyleOptionFrame& frame) {
+  TPictureKey key;
   key.element = int(QStyle::PE_PanelLineEdit);
   key.fields[0] = frame.lineWidth;
   key.fields[1] = frame.midLineWidth;
@@ -37,15 +36,18 @@ TPaintKey FrameKey(const QStyleOptionFrame& frame) {
   return key;
 }
 
-TPaintKey BarKey(const QStyleOptionProgressBar& bar, const QFont& font) {
-  TPaintKey key;
+TPictureKey BarKey(const QStyleOptionProgressBar& bar, const QFont& font) {
+  TPictureKey key;
   key.element = -1 - int(QStyle::CE_ProgressBar);  // apart from the primitives
   key.fields[0] = bar.minimum;
   key.fields[1] = bar.maximum;
   key.fields[2] = bar.progress;
   key.fields[3] = int(bar.invertedAppearance) | int(bar.bottomToTop) << 1;
   key.fields[4] = int(bar.textAlignment);
-  if (bar.textVisible) key.text = bar.text + '\n' + font.key();
+  if (bar.textVisible) {
+    key.text = bar.text;
+    key.font = font.key();
+  }
   return key;
 }
 
@@ -66,12 +68,6 @@ QBrush BrushBehind(const QWidget* widget) {
   for (const QWidget* under = widget->parentWidget(); under != nullptr; under = under->parentWidget())
     if (under->isWindow() || under->autoFillBackground()) return under->palette().brush(under->backgroundRole());
   return widget->palette().brush(widget->backgroundRole());
-}
-
-size_t qHash(const TPaintKey& key, size_t seed) {
-  return qHashMulti(seed, key.element, key.size, key.state, key.direction, key.palette, key.colourGroup,
-                    key.behind, key.pixelRatio, key.fields[0], key.fields[1], key.fields[2], key.fields[3],
-                    key.fields[4], key.fields[5], key.text);
 }
 
 TCachedPaintStyle::TCachedPaintStyle()
@@ -101,7 +97,7 @@ void TCachedPaintStyle::drawControl(ControlElement element, const QStyleOption* 
 // own drawing (a patterned background, a scaled painter), it paints the
 // background and draws directly.
 template <class Draw>
-void TCachedPaintStyle::DrawCached(TPaintKey key, const QStyleOption* option, QPainter* painter,
+void TCachedPaintStyle::DrawCached(TPictureKey key, const QStyleOption* option, QPainter* painter,
                                    const QWidget* widget, Draw&& draw) const {
   const QBrush behind = BrushBehind(widget);
   if (behind.style() != Qt::SolidPattern || option->rect.isEmpty() || painter->device() == nullptr ||
@@ -109,30 +105,18 @@ void TCachedPaintStyle::DrawCached(TPaintKey key, const QStyleOption* option, QP
     painter->fillRect(option->rect, behind);
     return draw(painter);
   }
-  const qreal pixelRatio = painter->device()->devicePixelRatioF();
-  key.size = option->rect.size();
-  key.state = unsigned(option->state);
-  key.direction = int(option->direction);
-  key.palette = option->palette.cacheKey();
-  key.colourGroup = int(option->palette.currentColorGroup());
-  key.behind = behind.color().rgba();
-  key.pixelRatio = pixelRatio;
-  const QPixmap* pixmap = pixmaps_.object(key);
-  if (pixmap == nullptr) {
-    auto drawn = std::make_unique<QPixmap>(option->rect.size() * pixelRatio);
-    drawn->setDevicePixelRatio(pixelRatio);
-    drawn->fill(behind.color());
-    QPainter into(drawn.get());
-    CopyPainterState(painter, &into);
-    into.translate(-option->rect.topLeft());
-    draw(&into);
-    into.end();
-    const qint64 bytes = qint64(drawn->width()) * drawn->height() * 4;
-    pixmap = drawn.get();
-    if (!pixmaps_.insert(key, drawn.release(), bytes)) {  // larger than the whole cache
-      painter->fillRect(option->rect, behind);
-      return draw(painter);
-    }
+  SetCommonLook(key, *option, behind.color().rgba(), painter->device()->devicePixelRatioF());
+  const QPixmap* pixmap = pixmaps_.Find(key);
+  if (pixmap == nullptr)
+    pixmap = pixmaps_.Draw(key, [&](QPixmap& picture) {
+      QPainter into(&picture);
+      CopyPainterState(painter, &into);
+      into.translate(-option->rect.topLeft());
+      draw(&into);
+    });
+  if (pixmap == nullptr) {  // larger than the whole cache
+    painter->fillRect(option->rect, behind);
+    return draw(painter);
   }
   painter->drawPixmap(option->rect.topLeft(), *pixmap);
 }

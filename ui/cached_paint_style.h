@@ -11,29 +11,10 @@
 // styles repaint it only when the value has moved by a whole chunk, which
 // leaves the fill behind the value held.
 
-#include <QBrush>
-#include <QCache>
-#include <QProxyStyle>
-#include <QRgb>
-#include <QSize>
-#include <QString>
+#include "picture_cache.h"
 
-// Everything a cached drawing depends on: the element, the option's common
-// part, the background behind, the scale, and the element's own fields.
-struct TPaintKey {
-  int element = 0;
-  QSize size;
-  unsigned state = 0;
-  int direction = 0;
-  qint64 palette = 0;
-  int colourGroup = 0;
-  QRgb behind = 0;
-  qreal pixelRatio = 1;
-  int fields[6] = {};
-  QString text;  // a bar's text and font, when it shows them
-  bool operator==(const TPaintKey&) const = default;
-};
-size_t qHash(const TPaintKey& key, size_t seed = 0);
+#include <QBrush>
+#include <QProxyStyle>
 
 class TCachedPaintStyle : public QProxyStyle {
   Q_OBJECT
@@ -53,10 +34,10 @@ class TCachedPaintStyle : public QProxyStyle {
 
  private:
   template <class Draw>
-  void DrawCached(TPaintKey key, const QStyleOption* option, QPainter* painter, const QWidget* widget,
+  void DrawCached(TPictureKey key, const QStyleOption* option, QPainter* painter, const QWidget* widget,
                   Draw&& draw) const;
 
-  mutable QCache<TPaintKey, QPixmap> pixmaps_;
+  mutable TPictureCache pixmaps_;
 };
 
 // What is painted behind `widget`: the background of the nearest ancestor

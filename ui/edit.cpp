@@ -7,26 +7,20 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 
-#include <memory>
-
 namespace {
 
 // Enough for every reading's text at twice the box's designed size and
 // scale, and a few states.
 constexpr int kPictureBytes = 12 * 1024 * 1024;
 
+// The box's whole drawing, apart from the style's elements.
+constexpr int kWholeBox = -1000;
+
 // Room that the line edit keeps between its text and the contents' sides,
 // with some to spare.
 constexpr int kTextRoom = 8;
 
 }  // namespace
-
-size_t qHash(const TEditLook& look, size_t seed) {
-  return qHashMulti(seed, look.text, look.font, look.size, look.pixelRatio, look.state, look.frame[0],
-                    look.frame[1], look.frame[2], look.palette, look.colourGroup, look.direction,
-                    look.alignment, look.margins[0], look.margins[1], look.margins[2], look.margins[3],
-                    look.behind, look.style);
-}
 
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent), pictures_(kPictureBytes), fontKey_(font().key()) {
   connect(this, &QLineEdit::textChanged, this, &TEdit::PrepareText);
@@ -36,8 +30,8 @@ TEdit::TEdit(QWidget* parent) : QLineEdit(parent), pictures_(kPictureBytes), fon
 // its first paint is a copy too, not the line edit's painting and then the
 // picture's.
 void TEdit::PrepareText() {
-  TEditLook look;
-  if (!isVisible() || !LookWhileNotEdited(&look) || pictures_.contains(look) || !TextFits()) return;
+  TPictureKey look;
+  if (!isVisible() || !LookWhileNotEdited(&look) || pictures_.Contains(look) || !TextFits()) return;
   Remember(look);
   scrollSettled_ = true;  // the picture is the line edit's painting of a text that fits
 }
@@ -49,13 +43,13 @@ void TEdit::changeEvent(QEvent* event) {
 
 void TEdit::paintEvent(QPaintEvent* event) {
   if (drawingPicture_) return QLineEdit::paintEvent(event);
-  TEditLook look;
+  TPictureKey look;
   if (!LookWhileNotEdited(&look)) {
     QLineEdit::paintEvent(event);
     scrollSettled_ = false;
     return;
   }
-  if (const QPixmap* picture = pictures_.object(look); picture != nullptr && scrollSettled_) {
+  if (const QPixmap* picture = pictures_.Find(look); picture != nullptr && scrollSettled_) {
     QPainter(this).drawPixmap(0, 0, *picture);
     return;
   }
@@ -63,7 +57,7 @@ void TEdit::paintEvent(QPaintEvent* event) {
   // at a time.
   QLineEdit::paintEvent(event);
   scrollSettled_ = TextFits();
-  if (scrollSettled_ && !pictures_.contains(look))
+  if (scrollSettled_ && !pictures_.Contains(look))
     QMetaObject::invokeMethod(this, &TEdit::PrepareText, Qt::QueuedConnection);
 }
 
@@ -71,7 +65,7 @@ void TEdit::paintEvent(QPaintEvent* event) {
 // focus (a cursor, perhaps an input method's text), a selection, the
 // placeholder, text aligned other than to the start, a patterned
 // background.
-bool TEdit::LookWhileNotEdited(TEditLook* look) const {
+bool TEdit::LookWhileNotEdited(TPictureKey* look) const {
   const Qt::Alignment horizontal =
       QStyle::visualAlignment(layoutDirection(), alignment()) & Qt::AlignHorizontal_Mask;
   const QBrush behind = BrushBehind(this);
@@ -81,11 +75,19 @@ bool TEdit::LookWhileNotEdited(TEditLook* look) const {
   QStyleOptionFrame option;
   initStyleOption(&option);
   const QMargins margins = textMargins();
-  *look = {displayText(), fontKey_, size(), devicePixelRatioF(), unsigned(option.state),
-           {option.lineWidth, option.midLineWidth, int(option.features)}, option.palette.cacheKey(),
-           int(option.palette.currentColorGroup()), int(option.direction), int(alignment()),
-           {margins.left(), margins.top(), margins.right(), margins.bottom()}, behind.color().rgba(),
-           quintptr(style())};
+  SetCommonLook(*look, option, behind.color().rgba(), devicePixelRatioF());
+  look->element = kWholeBox;
+  look->fields[0] = option.lineWidth;
+  look->fields[1] = option.midLineWidth;
+  look->fields[2] = int(option.features);
+  look->fields[3] = int(alignment());
+  look->fields[4] = margins.left();
+  look->fields[5] = margins.top();
+  look->fields[6] = margins.right();
+  look->fields[7] = margins.bottom();
+  look->text = displayText();
+  look->font = fontKey_;
+  look->style = quintptr(style());
   return true;
 }
 
@@ -103,13 +105,10 @@ bool TEdit::TextFits() const {
 }
 
 // The line edit's own painting, onto the colour behind the box.
-void TEdit::Remember(const TEditLook& look) {
-  auto picture = std::make_unique<QPixmap>(size() * look.pixelRatio);
-  picture->setDevicePixelRatio(look.pixelRatio);
-  picture->fill(QColor::fromRgba(look.behind));
-  drawingPicture_ = true;
-  render(picture.get(), QPoint(), QRegion(), RenderFlags());
-  drawingPicture_ = false;
-  const qint64 bytes = qint64(picture->width()) * picture->height() * 4;
-  pictures_.insert(look, picture.release(), bytes);
+void TEdit::Remember(const TPictureKey& look) {
+  pictures_.Draw(look, [this](QPixmap& picture) {
+    drawingPicture_ = true;
+    render(&picture, QPoint(), QRegion(), RenderFlags());
+    drawingPicture_ = false;
+  });
 }

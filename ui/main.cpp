@@ -3,54 +3,34 @@
 #include "cached_paint_style.h"
 #include "comport.h"
 #include "error_box.h"
-#include "file_dialog_selection.h"
-#include "file_dialog_watch.h"
 #include "legible_colours.h"
 #include "media_player.h"
-#include "name_only_file_icons.h"
+#include "open_dialog.h"
 #include "paced_accessibility.h"
 #include "port_settings.h"
 #include "reading.h"
 #include "sample_reader.h"
+#include "silence_watch.h"
 #include "ui_main.h"
 #include "window_accessibility.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QAudio>
 #include <QCloseEvent>
-#include <QCompleter>
-#include <QFileDialog>
 #include <QScreen>
-#include <QTimer>
 
 #include <algorithm>
-#include <limits>
 #include <optional>
 
 TForm1* Form1 = nullptr;
 
 namespace {
 
-// Where the design puts the window: its frame's top-left corner and its
-// outer size, frame and caption included.
-constexpr QPoint kStoredPosition(251, 158);
-constexpr QSize kOuterSize(289, 345);
-
 constexpr int kVolumeFull = 1000;
-
-int TimerMs(std::int64_t ms) { return int(std::min<std::int64_t>(ms, std::numeric_limits<int>::max())); }
-
-// Return in the dialog's name box accepts the dialog but can leave the
-// box's completion list open, where it would swallow the user's next click.
-void CloseCompletionLists(QFileDialog* dialog) {
-  for (QCompleter* completer : dialog->findChildren<QCompleter*>())
-    if (completer->popup()->isVisible()) completer->popup()->hide();
-}
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+TForm1::TForm1(QWidget* parent) : QWidget(parent), placement_(*this) {
   TellAsWindow(staticMetaObject);
   ComPort1 = new TComPort(this);
   ComPort1->SetPort(PortSettings::kPortName);
@@ -61,7 +41,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   ShowingErrors([this] { FormCreate(); });
 }
 
-TForm1::~TForm1() { delete OpenDialog1; }
+TForm1::~TForm1() = default;
 
 void TForm1::LoadDesign() {
   Ui::TForm1 design;
@@ -76,7 +56,7 @@ void TForm1::LoadDesign() {
   MediaPlayer1 = design.MediaPlayer1;
   Button1 = design.Button1;
   Label5 = design.Label5;
-  move(PlaceOnScreen());
+  placement_.Place();
   UseCaptionTextBackground();
   FollowReadingsCheaply();
   qApp->installEventFilter(this);
@@ -103,21 +83,6 @@ void TForm1::UseCaptionTextBackground() {
   MediaPlayer1->setPalette(WithGreyedDisabled(colours));
 }
 
-// The stored position stands where the whole window fits on the screen
-// there; elsewhere (a small screen, or a large scale) the window moves just
-// enough to lie inside the screen's available area, its top-left corner
-// first where it is larger than that area. The outer size is the design's,
-// so the place is known before the window manager has framed the window.
-QPoint TForm1::PlaceOnScreen() const {
-  const QScreen* shown = QGuiApplication::screenAt(kStoredPosition);
-  if (shown == nullptr) shown = QGuiApplication::primaryScreen();
-  if (shown == nullptr) return kStoredPosition;
-  const QRect available = shown->availableGeometry();
-  const QRect outer(kStoredPosition, kOuterSize);
-  return {std::max(available.left(), std::min(outer.left(), available.right() + 1 - outer.width())),
-          std::max(available.top(), std::min(outer.top(), available.bottom() + 1 - outer.height()))};
-}
-
 // The two controls that change with every reading paint from cached
 // pixmaps, and the box's digits and separator are laid out without text
 // shaping, which they do not need; the font is otherwise the window's.
@@ -129,24 +94,9 @@ void TForm1::FollowReadingsCheaply() {
   Edit1->setFont(unshaped);
 }
 
-// OpenDialog1 keeps the dialog's defaults: every file listed, one file, and
-// a typed name accepted even if no such file exists (opening it then fails
-// in the error box). Qt's own dialog, so that it behaves alike everywhere,
-// but telling files' types by their names: it opens none of the files it
-// lists (its first folder's are looked at once the event loop runs).
 void TForm1::CreateComponents() {
-  OpenDialog1 = new QFileDialog(this);
-  OpenDialog1->setObjectName("OpenDialog1");
-  fileIcons_ = std::make_unique<TNameOnlyFileIcons>();
-  OpenDialog1->setIconProvider(fileIcons_.get());
-  OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
-  OpenDialog1->setFileMode(QFileDialog::AnyFile);
-  OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-  connect(OpenDialog1, &QDialog::finished, OpenDialog1, [dialog = OpenDialog1] {
-    CloseCompletionLists(dialog);
-    StopFollowingFolders(*dialog);
-  });
-  StopFollowingFolders(*OpenDialog1);
+  openDialog_ = std::make_unique<TOpenDialog>(this);
+  OpenDialog1 = openDialog_->Dialog();
   sampleReader_ = new TSampleReader(*ComPort1, this);
   WatchForSilence();
   FollowScreenRefresh();
@@ -177,37 +127,15 @@ void TForm1::ShowReadingNotLive() {
 }
 
 void TForm1::ShowReadingLive() {
-  if (Edit1->isEnabled() && ProgressBar1->isEnabled()) return;
   Edit1->setEnabled(true);
   ProgressBar1->setEnabled(true);
 }
 
-// A device that stops sending would leave its last reading looking live for
-// good. Once no sample has come for clearly longer than the device's own
-// pace, the reading is shown as not live, until the next sample comes.
+// The reading is greyed while the device is silent, as when it is gone.
 void TForm1::WatchForSilence() {
-  clock_.start();
-  silenceTimer_ = new QTimer(this);
-  silenceTimer_->setSingleShot(true);
-  connect(silenceTimer_, &QTimer::timeout, this, &TForm1::CheckSilence);
-}
-
-// The timer is started again only when the silence allowed has become
-// shorter than what it has left; otherwise it looks again when it runs out.
-void TForm1::FollowDevicePace() {
-  devicePace_.Arrived(clock_.elapsed());
-  ShowReadingLive();
-  const std::optional<std::int64_t> limit = devicePace_.SilenceLimitMs();
-  if (limit && (!silenceTimer_->isActive() || silenceTimer_->remainingTime() > *limit))
-    silenceTimer_->start(TimerMs(*limit));
-}
-
-void TForm1::CheckSilence() {
-  const std::optional<std::int64_t> limit = devicePace_.SilenceLimitMs();
-  if (!limit || !ComPort1->Connected()) return;
-  const std::int64_t silentMs = clock_.elapsed() - *devicePace_.LastArrivalMs();
-  if (silentMs < *limit) return silenceTimer_->start(TimerMs(*limit - silentMs));
-  ShowReadingNotLive();
+  silenceWatch_ = new TSilenceWatch(*ComPort1, this);
+  connect(silenceWatch_, &TSilenceWatch::Quiet, this, &TForm1::ShowReadingNotLive);
+  connect(silenceWatch_, &TSilenceWatch::Live, this, &TForm1::ShowReadingLive);
 }
 
 // Takes every complete sample waiting, so none piles up behind the device,
@@ -217,7 +145,7 @@ void TForm1::CheckSilence() {
 void TForm1::ComPort1RxChar(int /*Count*/) {
   const std::optional<TRawSample> sample = sampleReader_->TakeNewest();
   if (!sample) return;
-  FollowDevicePace();
+  silenceWatch_->Arrived();
   const TReading reading = DecodeSample(sample->First, sample->Second, decimalSeparator_);
   const QString text = QString::fromStdString(reading.VoltText);
   readingPace_->Showing([&] {
@@ -239,12 +167,9 @@ void TForm1::CheckBox1Click() { ComPort1->WriteStr(LedCommand(CheckBox1->isCheck
 // does nothing, as one file opens at a time.
 void TForm1::Button1Click() {
   if (MediaPlayer1->Opening()) return;
-  ForgetFileSelection(*OpenDialog1);
-  FollowFolders(*OpenDialog1);
-  if (OpenDialog1->exec() != QDialog::Accepted) return;
-  const QStringList chosen = OpenDialog1->selectedFiles();
-  if (chosen.isEmpty()) return;
-  MediaPlayer1->SetFileName(chosen.first());
+  const std::optional<QString> chosen = openDialog_->AskForFile();
+  if (!chosen) return;
+  MediaPlayer1->SetFileName(*chosen);
   MediaPlayer1->Open();
 }
 
@@ -273,26 +198,15 @@ void TForm1::ReadDecimalSeparator() {
   decimalSeparator_ = separator.isEmpty() ? std::string(".") : separator.toStdString();
 }
 
-// The outer size includes the frame, which is known only once the window
-// is on screen: at once on some platforms, after the window manager has
-// framed (and so moved) the window on X11. The client area is fitted once;
-// without a frame (a bare X server) it takes the whole outer size.
 void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   FollowScreenRefresh();
-  QTimer::singleShot(0, this, &TForm1::FitOuterSize);
+  placement_.Shown();
 }
 
 void TForm1::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
-  FitOuterSize();
-}
-
-void TForm1::FitOuterSize() {
-  const QSize frame = frameGeometry().size() - size();
-  if (outerSizeFitted_ || (frame.width() <= 0 && frame.height() <= 0)) return;
-  outerSizeFitted_ = true;
-  resize(kOuterSize - frame);
+  placement_.Moved();
 }
 
 // Volume 0 .. 1000 is a perceptual knob: it is read as a logarithmic

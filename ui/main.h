@@ -2,11 +2,10 @@
 // Module main: the program's one window, TForm1, whose controls come from
 // the stored design main.ui, and the routine that sets the media volume.
 
-#include "device_pace.h"
 #include "edit.h"
 #include "sample_reader.h"
+#include "window_placement.h"
 
-#include <QElapsedTimer>
 #include <QWidget>
 
 #include <cstdint>
@@ -18,11 +17,11 @@ class QFileDialog;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QTimer;
 class TComPort;
 class TMediaPlayer;
-class TNameOnlyFileIcons;
+class TOpenDialog;
 class TPacedAccessibility;
+class TSilenceWatch;
 
 class TForm1 : public QWidget {
   Q_OBJECT
@@ -67,28 +66,22 @@ class TForm1 : public QWidget {
 
  private:
   void LoadDesign();
-  QPoint PlaceOnScreen() const;
   void UseCaptionTextBackground();
   void ShowReadingNotLive();
   void ShowReadingLive();
   void WatchForSilence();
-  void FollowDevicePace();
-  void CheckSilence();
   void CreateComponents();
   void ConnectHandlers();
   void ReadDecimalSeparator();
-  void FitOuterSize();
   void FollowScreenRefresh();
   void FollowReadingsCheaply();
 
   TSampleReader* sampleReader_ = nullptr;
   TPacedAccessibility* readingPace_ = nullptr;  // what the reading tells a screen reader
-  TDevicePace devicePace_;
-  QElapsedTimer clock_;             // since the window was made
-  QTimer* silenceTimer_ = nullptr;  // runs out when the device may have gone quiet
-  std::unique_ptr<TNameOnlyFileIcons> fileIcons_;  // OpenDialog1's, which it outlives
+  TSilenceWatch* silenceWatch_ = nullptr;
+  std::unique_ptr<TOpenDialog> openDialog_;  // OpenDialog1's, deleted before the window
   std::string decimalSeparator_ = ".";
-  bool outerSizeFitted_ = false;
+  TWindowPlacement placement_;
 };
 
 // The program's window, set by the entry while it runs.

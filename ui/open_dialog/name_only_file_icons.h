@@ -6,6 +6,9 @@
 // name box): a file that does not answer, such as /proc/kmsg (which, read
 // by root, waits for the kernel's next message) or one on a network file
 // system that does not answer, would hold the window for good.
+//
+// Remove when: Qt's provider can be told to go by names alone, or looks
+// inside files off the window's thread.
 
 #include <QFileIconProvider>
 
