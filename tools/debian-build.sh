@@ -16,7 +16,8 @@
 # leave nothing behind (mmdebstrap builds them in a temporary folder).
 #   tools/debian-build.sh [REVISION [OUT_DIR]]
 # REVISION defaults to HEAD, OUT_DIR to build/debian; the packages and the
-# logs of each step end up in OUT_DIR.
+# logs of each step end up in OUT_DIR. DEB_BUILD_OPTIONS is passed on to the
+# build (parallel=N for N jobs; as many as there are cores unless given).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 revision=${1:-HEAD}
@@ -57,13 +58,16 @@ git -C "$repo" archive --prefix="pelk-vorna-$version/" "$revision" | tar -x -C "
 dsc=pelk-vorna_$version.dsc
 cp "$out/source/$dsc" "$out/source/pelk-vorna_$version.tar.xz" "$out/"
 
+build_options=${DEB_BUILD_OPTIONS:-}
+[[ $build_options == *parallel=* ]] || build_options+=" parallel=$(nproc)"
+
 # The build chroot gets the source package and build-in-chroot.sh, which
 # builds it there as a builder does.
 step "binary packages in a fresh buildd chroot (log: $out/build.log)"
 fresh_chroot buildd "$out/build.log" \
-  'mkdir -p "$1/build"' \
-  "copy-in $repo/tools/debian/build-in-chroot.sh $out/$dsc $out/pelk-vorna_$version.tar.xz /build" \
-  "chroot \"\$1\" bash /build/build-in-chroot.sh /build/$dsc $(nproc) '${DEB_BUILD_OPTIONS:-}'" \
+  'mkdir -p "$1/build/in"' \
+  "copy-in $repo/tools/debian/build-in-chroot.sh $out/$dsc $out/pelk-vorna_$version.tar.xz /build/in" \
+  "chroot \"\$1\" bash /build/in/build-in-chroot.sh /build/in/$dsc '$build_options'" \
   "sync-out /build/out $out"
 grep -E '^[0-9]+% tests passed|tests passed, ' "$out/build.log" || echo "(no tests ran in the build)"
 
