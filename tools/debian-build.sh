@@ -66,6 +66,7 @@ build_options=${DEB_BUILD_OPTIONS:-}
 step "binary packages in a fresh buildd chroot (log: $out/build.log)"
 fresh_chroot buildd "$out/build.log" \
   'mkdir -p "$1/build/in"' \
+  "$repo/tools/debian/devpts-owner-workaround.sh" \
   "copy-in $repo/tools/debian/build-in-chroot.sh $out/$dsc $out/pelk-vorna_$version.tar.xz /build/in" \
   "chroot \"\$1\" bash /build/in/build-in-chroot.sh /build/in/$dsc '$build_options'" \
   "sync-out /build/out $out"
