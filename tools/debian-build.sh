@@ -87,5 +87,5 @@ deb=pelk-vorna_${version}_$(dpkg --print-architecture).deb
 fresh_chroot apt "$out/install.log" \
   "copy-in $repo/tools/debian/check-install.sh $out/$deb $out/$dsc $out/pelk-vorna_$version.tar.xz /tmp" \
   "chroot \"\$1\" bash /tmp/check-install.sh /tmp/$deb /tmp/$dsc"
-grep -E '^holds |^installed-reading |^PASS|Validation was successful|^desktop entry valid' "$out/install.log" | sort -u || true
+grep -E '^holds |^installed-reading |^PASS|Validation was successful|^desktop entry valid' "$out/install.log" | awk '!seen[$0]++' || true
 step "done: $out"
