@@ -5,18 +5,23 @@
 include(GNUInstallDirs)
 
 set(PELK_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
+# The copyright and the changelog are the Debian source package's own, so the
+# two packages never tell them differently.
+set(PELK_DEBIAN_DIR ${PROJECT_SOURCE_DIR}/debian)
 set(PELK_APPSTREAM_ID org.pelk_vorna.PelkVorna)
 
 # Manual pages and the changelog are installed compressed, as Debian does:
 # gzip -9n, no name or time stamp inside, so the same file gives the same bytes.
 set(compressed_docs)
-foreach(doc pelk-vorna.1 pelk-vorna-sim.1 changelog)
-  set(copy ${CMAKE_CURRENT_BINARY_DIR}/compressed/${doc})
+foreach(doc ${PELK_PACKAGING_DIR}/pelk-vorna.1 ${PELK_PACKAGING_DIR}/pelk-vorna-sim.1
+            ${PELK_DEBIAN_DIR}/changelog)
+  cmake_path(GET doc FILENAME name)
+  set(copy ${CMAKE_CURRENT_BINARY_DIR}/compressed/${name})
   add_custom_command(
     OUTPUT ${copy}.gz
-    COMMAND ${CMAKE_COMMAND} -E copy ${PELK_PACKAGING_DIR}/${doc} ${copy}
+    COMMAND ${CMAKE_COMMAND} -E copy ${doc} ${copy}
     COMMAND gzip -9nf ${copy}
-    DEPENDS ${PELK_PACKAGING_DIR}/${doc}
+    DEPENDS ${doc}
     VERBATIM)
   list(APPEND compressed_docs ${copy}.gz)
 endforeach()
@@ -25,7 +30,7 @@ list(FILTER compressed_docs EXCLUDE REGEX "changelog")
 
 install(TARGETS pelk-vorna pelk-vorna-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${compressed_docs} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${PELK_PACKAGING_DIR}/copyright ${CMAKE_CURRENT_BINARY_DIR}/compressed/changelog.gz
+install(FILES ${PELK_DEBIAN_DIR}/copyright ${CMAKE_CURRENT_BINARY_DIR}/compressed/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PELK_PACKAGING_DIR}/pelk-vorna.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -189,6 +189,7 @@ class ComPortOpenTest : public QObject {
     QCOMPARE(refused.message, kOpenFailed.arg(EBUSY));
     QCOMPARE(refused.code, EBUSY);
     holder.Release(holderKilled);
+    if (holderKilled) terminal_->EndExclusiveMode();  // as the device's last close
     const LinkOutcome opened = OpenFrom(openedElsewhere);
     QCOMPARE(opened.message, "opened");
     QCOMPARE(opened.code, 0);

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -26,6 +27,8 @@ PseudoTerminal::PseudoTerminal() {
   slaveKeeper_ = slave;
   slavePath_ = QString::fromLocal8Bit(name);
 }
+
+void PseudoTerminal::EndExclusiveMode() { ::ioctl(slaveKeeper_, TIOCNXCL); }
 
 PseudoTerminal::~PseudoTerminal() {
   if (slaveKeeper_ >= 0) ::close(slaveKeeper_);

@@ -23,6 +23,11 @@ class PseudoTerminal {
   QByteArray Receive(int timeoutMs = 2000);
   // Hangs up: the program's side then sees the device gone.
   void CloseMaster();
+  // A device's exclusive mode (TIOCEXCL, which QSerialPort sets) ends at its
+  // last close. Here the slave side stays open for the whole test, so an
+  // opener killed before it could end the mode leaves the line exclusive,
+  // which only root's opens pass. Ends it as that last close would.
+  void EndExclusiveMode();
 
  private:
   int master_ = -1;
