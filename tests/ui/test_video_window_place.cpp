@@ -94,6 +94,29 @@ bool DragBy(const QWidget& window, const QPoint& by) {
   return Xdotool(steps);
 }
 
+// A click on the window manager's close button, the rightmost of the title
+// bar.
+bool ClickCloseButton(const QWidget& window) {
+  const std::optional<Framed> framed = OnScreen(window);
+  if (!framed) return false;
+  const QRect outer = framed->Outer();
+  const int title = framed->frame.top();
+  return Xdotool({"mousemove", QString::number(outer.right() - title / 2),
+                  QString::number(outer.top() + title / 2), "click", "1"});
+}
+
+// Drags a framed window's bottom-right corner, which resizes it.
+bool DragCornerBy(const QWidget& window, const QPoint& by) {
+  const QRect outer = OuterOnScreen(window);
+  if (outer.isEmpty()) return false;
+  const QPoint from = outer.bottomRight() - QPoint(1, 1), to = from + by;
+  return Xdotool({"mousemove", QString::number(from.x()), QString::number(from.y()), "sleep",
+                  "0.1", "mousedown", "1", "sleep", "0.1", "mousemove",
+                  QString::number(from.x() + by.x() / 2), QString::number(from.y() + by.y() / 2),
+                  "sleep", "0.1", "mousemove", QString::number(to.x()), QString::number(to.y()),
+                  "sleep", "0.1", "mouseup", "1"});
+}
+
 // A shown window, framed by the window manager.
 void WaitUntilFramed(QWidget& window) {
   QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -128,6 +151,7 @@ class VideoWindowPlaceTest : public QObject {
   void besideTheMainWindow();
   void besideOverManyOpens();
   void draggedPlaceKeptWhileFree();
+  void resizedWindowKeptWhileFree();
   void closingTheWindowStops_data();
   void closingTheWindowStops();
 
@@ -221,8 +245,8 @@ void VideoWindowPlaceTest::besideTheMainWindow() {
   QTRY_COMPARE(NotBeside(), QString());
 }
 
-// Each open places the window anew. Placed by its frame, as Qt had it, it
-// came to stand over the main window after about twenty.
+// Each open places the window anew. Placed by its frame, as Qt has it, it
+// stood over the main window now and then (at the 9th open, the 20th).
 void VideoWindowPlaceTest::besideOverManyOpens() {
   for (int open = 1; open <= 25; ++open) {
     OpenAndPlay(MediaKind::FullHdVideo);
@@ -251,16 +275,38 @@ void VideoWindowPlaceTest::draggedPlaceKeptWhileFree() {
   QTRY_COMPARE(NotBeside(), QString());
 }
 
+// Closed and shown again, it keeps the size the user gave it; a new video
+// sets the size anew.
+void VideoWindowPlaceTest::resizedWindowKeptWhileFree() {
+  OpenAndPlay(MediaKind::LongVideo);
+  QTRY_COMPARE(NotBeside(), QString());
+  QWidget& video = *player_->VideoWindow();
+  const QRect placed = OuterOnScreen(video);
+  QVERIFY(DragCornerBy(video, QPoint(80, 60)));
+  QTRY_VERIFY2(OuterOnScreen(video).width() > placed.width() + 40 &&
+                   video.frameGeometry() == OuterOnScreen(video),
+               qPrintable(QString("window at %1, the program has it at %2")
+                              .arg(Described(OuterOnScreen(video)),
+                                   Described(video.frameGeometry()))));
+  const QRect resized = OuterOnScreen(video);
+  QVERIFY(ClickCloseButton(video));
+  QTRY_VERIFY(!video.isVisible());
+  player_->Button(TMediaButton::Play)->click();
+  WaitUntilFramed(video);
+  QTRY_COMPARE(OuterOnScreen(video), resized);
+  OpenAndPlay(MediaKind::LongVideo);
+  QTRY_COMPARE(OuterOnScreen(video), placed);
+}
+
 void VideoWindowPlaceTest::closingTheWindowStops_data() {
   QTest::addColumn<bool>("pausedFirst");
   QTest::newRow("playing") << false;
   QTest::newRow("paused") << true;
 }
 
-// By a click on the window manager's close button, the rightmost of the
-// title bar (openbox never gives this window, which takes no focus, the
-// keyboard, so Alt+F4 would close the main window); then Play shows the
-// window and its pictures again.
+// By a click on the window manager's close button (openbox never gives
+// this window, which takes no focus, the keyboard, so Alt+F4 would close
+// the main window); then Play shows the window and its pictures again.
 void VideoWindowPlaceTest::closingTheWindowStops() {
   QFETCH(bool, pausedFirst);
   OpenAndPlay(MediaKind::LongVideo);
@@ -270,12 +316,7 @@ void VideoWindowPlaceTest::closingTheWindowStops() {
     player_->Button(TMediaButton::Pause)->click();
     QTRY_COMPARE(backend.playbackState(), QMediaPlayer::PausedState);
   }
-  const std::optional<Framed> framed = OnScreen(video);
-  QVERIFY(framed.has_value());
-  const QRect outer = framed->Outer();
-  const int title = framed->frame.top();
-  QVERIFY(Xdotool({"mousemove", QString::number(outer.right() - title / 2),
-                   QString::number(outer.top() + title / 2), "click", "1"}));
+  QVERIFY(ClickCloseButton(video));
   QTRY_COMPARE(backend.playbackState(), QMediaPlayer::StoppedState);
   QTRY_VERIFY(!video.isVisible());
   QVERIFY(player_->Button(TMediaButton::Play)->isEnabled());

@@ -38,6 +38,9 @@ class TVideoPlacement {
   // The client area inside an outer rectangle from Frame.
   QRect Client(const QRect& outer) const { return outer.marginsRemoved(frame_); }
 
+  // An outer rectangle that lies inside the area and off the main window.
+  bool Free(const QRect& outer) const;
+
   // A video scaled smaller than this on either side (unless its own is)
   // is no longer worth showing beside the main window.
   static constexpr int kMinimumSide = 64;
@@ -49,7 +52,6 @@ class TVideoPlacement {
   };
   std::optional<TRoom> BestRoom(const QSize& video) const;
   QSize Fitted(const QSize& video, const QRect& room) const;
-  bool Free(const QRect& outer) const;
 
   QRect area_;
   QRect main_;  // the part of the main window's frame on the area

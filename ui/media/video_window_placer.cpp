@@ -29,7 +29,7 @@ TVideoWindowPlacer::TVideoWindowPlacer(QWidget& videoWindow, QWidget& mainWindow
 
 void TVideoWindowPlacer::Fit(const QSize& video) {
   videoSize_ = video;
-  Place();
+  Place(true);
 }
 
 // The Show event comes before the window is mapped: placed then, it
@@ -46,16 +46,17 @@ bool TVideoWindowPlacer::eventFilter(QObject* watched, QEvent* event) {
 // Until the video window has been framed, its frame is taken to be the
 // main window's, which the same window manager decorates. The window is
 // placed by its client area (see frame_margins.h).
-void TVideoWindowPlacer::Place() {
+void TVideoWindowPlacer::Place(bool newVideo) {
   const QScreen* screen = main_.screen();
   if (screen == nullptr || videoSize_.isEmpty()) return;
   const QMargins frame = FrameMarginsOr(video_, main_);
   const bool placing = CanPlaceWindows();
   const QRect mainFrame = placing && main_.isVisible() ? main_.frameGeometry() : QRect();
   const TVideoPlacement placement(screen->availableGeometry(), mainFrame, frame);
-  const QPoint corner = video_.geometry().topLeft() - QPoint(frame.left(), frame.top());
-  const QRect client = placement.Client(
-      placement.Frame(videoSize_, placed_ ? std::optional<QPoint>(corner) : std::nullopt));
+  const QRect present = video_.geometry().marginsAdded(frame);
+  if (placed_ && !newVideo && placement.Free(present)) return;
+  const QRect client = placement.Client(placement.Frame(
+      videoSize_, placed_ ? std::optional<QPoint>(present.topLeft()) : std::nullopt));
   if (!placing && video_.size() != client.size()) video_.resize(client.size());
   if (placing && video_.geometry() != client) video_.setGeometry(client);
   placed_ = true;

@@ -3,7 +3,8 @@
 // TVideoPlacement): placed when a video opens, when the window shows, and
 // again whenever the main window or the video window stands somewhere new,
 // so a main window dragged over the video sends the video aside, and a
-// place the user dragged the video to is kept while it stays free.
+// place (and a size) the user gave the video window is kept while it
+// stays free; a new video sets the size anew.
 //
 // On Wayland a program cannot place its windows, nor learn where they
 // are: there the window is only sized, to fit the screen's available area.
@@ -31,7 +32,7 @@ class TVideoWindowPlacer : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void Place();
+  void Place(bool newVideo = false);
 
   QWidget& video_;
   QWidget& main_;
