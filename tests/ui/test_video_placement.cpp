@@ -31,6 +31,8 @@ class VideoPlacementTest : public QObject {
   void freeRects();
   void frame_data();
   void frame();
+  void free_data();
+  void free();
 };
 
 void VideoPlacementTest::freeRects_data() {
@@ -114,6 +116,22 @@ void VideoPlacementTest::frame() {
   const QRect placed = placement.Frame(video, kept);
   QCOMPARE(placed, outer);
   QCOMPARE(placement.Client(placed).size(), shown);
+}
+
+void VideoPlacementTest::free_data() {
+  QTest::addColumn<QRect>("outer");
+  QTest::addColumn<bool>("free");
+  QTest::newRow("against the right side") << QRect(540, 158, 168, 148) << true;
+  QTest::newRow("one pixel over the right side") << QRect(539, 158, 168, 148) << false;
+  QTest::newRow("against the bottom edge") << QRect(0, 876, 168, 148) << true;
+  QTest::newRow("one pixel off the bottom edge") << QRect(0, 877, 168, 148) << false;
+  QTest::newRow("over all of the main window") << QRect(0, 0, 1280, 743) << false;
+}
+
+void VideoPlacementTest::free() {
+  QFETCH(QRect, outer);
+  QFETCH(bool, free);
+  QCOMPARE(TVideoPlacement(kSmallScreen, kStoredMain, kFrame).Free(outer), free);
 }
 
 QTEST_GUILESS_MAIN(VideoPlacementTest)

@@ -24,14 +24,14 @@ class TVideoWindowPlacer : public QObject {
   // Sizes and places the window for a newly opened video of `video` pixels.
   void Fit(const QSize& video);
 
-  // A window being dragged reports each step; it is placed once it has
-  // stood still this long, not snatched from under the pointer.
-  static constexpr int kSettleMs = 200;
-
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // A window being dragged reports each step; it is placed once it has
+  // stood still this long, not snatched from under the pointer.
+  static constexpr int kSettleMs = 200;
+
   void Place(bool newVideo = false);
 
   QWidget& video_;
