@@ -159,6 +159,8 @@ class VideoWindowPlaceTest : public QObject {
   void OpenAndPlay(MediaKind kind);
   // Why the video window does not stand beside the main window, or empty.
   QString NotBeside() const;
+  // Where the video window and the main window stand.
+  QString Where() const;
 
   MediaFiles media_;
   std::unique_ptr<LinkedWindow> linked_;
@@ -204,17 +206,25 @@ QString VideoWindowPlaceTest::NotBeside() const {
   const QRect area = video.screen()->availableGeometry();
   const QSize own = player_->Player()->metaData().value(QMediaMetaData::Resolution).toSize();
   const QSize client = shown->client.size();
-  const QString where = QString("video %1 (shows %2x%3), main %4, area %5")
-                            .arg(Described(outer)).arg(client.width()).arg(client.height())
-                            .arg(Described(main), Described(area));
-  if (!area.contains(outer)) return "off the area: " + where;
-  if (outer.intersects(main)) return "over the main window: " + where;
+  if (!area.contains(outer)) return "off the area: " + Where();
+  if (outer.intersects(main)) return "over the main window: " + Where();
   const bool against = outer.left() == main.right() + 1 || outer.right() + 1 == main.left() ||
                        outer.top() == main.bottom() + 1 || outer.bottom() + 1 == main.top();
-  if (!against) return "not against the main window: " + where;
+  if (!against) return "not against the main window: " + Where();
   const qint64 skew = qint64(client.width()) * own.height() - qint64(client.height()) * own.width();
-  if (qAbs(skew) > qMax(own.width(), own.height())) return "out of shape: " + where;
+  if (qAbs(skew) > qMax(own.width(), own.height())) return "out of shape: " + Where();
   return {};
+}
+
+QString VideoWindowPlaceTest::Where() const {
+  const std::optional<Framed> video = OnScreen(*player_->VideoWindow());
+  if (!video) return "video not in view";
+  return QString("video %1 (shows %2x%3), main %4, area %5")
+      .arg(Described(video->Outer()))
+      .arg(video->client.width())
+      .arg(video->client.height())
+      .arg(Described(OuterOnScreen(*linked_->form)),
+           Described(player_->VideoWindow()->screen()->availableGeometry()));
 }
 
 void VideoWindowPlaceTest::besideTheMainWindow_data() {
@@ -238,11 +248,13 @@ void VideoWindowPlaceTest::besideTheMainWindow() {
   }
   OpenAndPlay(kind);
   QTRY_COMPARE(NotBeside(), QString());
+  qInfo("%s", qPrintable(Where()));
   const QRect video = OuterOnScreen(*player_->VideoWindow());
   QVERIFY(DragBy(main, video.center() - OuterOnScreen(main).center()));
   QTRY_VERIFY2(Near(OuterOnScreen(main).center(), video.center()),
                qPrintable("main window at " + Described(OuterOnScreen(main))));
   QTRY_COMPARE(NotBeside(), QString());
+  qInfo("main window dragged over it: %s", qPrintable(Where()));
 }
 
 // Each open places the window anew. Placed by its frame, as Qt has it, it
