@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QVideoFrame>
 #include <QProcess>
+#include <QSet>
 #include <QStringList>
 
 #include <cmath>
@@ -21,6 +22,7 @@ QString FileNameFor(MediaKind kind) {
     case MediaKind::FullHdVideo: return "full-hd.mp4";
     case MediaKind::NotMedia: return "not-media.wav";
     case MediaKind::LongWav: return "long-tone.wav";
+    case MediaKind::LongVideo: return "long-clip.mp4";
   }
   return {};
 }
@@ -45,6 +47,10 @@ QStringList EncoderArguments(MediaKind kind) {
               "-preset", "ultrafast", "-pix_fmt", "yuv420p"};
     case MediaKind::LongWav:
       return {"-f", "lavfi", "-i", "sine=frequency=440:duration=20", "-c:a", "pcm_s16le"};
+    case MediaKind::LongVideo:
+      return {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=20", "-f", "lavfi",
+              "-i", "sine=frequency=440:duration=20", "-c:v", "libx264", "-preset", "ultrafast",
+              "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"};
     case MediaKind::NotMedia: break;
   }
   return {};
@@ -56,6 +62,13 @@ int FrameNumberShown(const QVideoFrame& frame) {
   const QImage image = frame.toImage();
   if (image.isNull()) return -1;
   return int(std::lround(qGray(image.pixel(4, 4)) / kFrameGreyStep));
+}
+
+int DistinctColours(const QImage& image) {
+  QSet<QRgb> colours;
+  for (int y = 0; y < image.height(); y += 4)
+    for (int x = 0; x < image.width(); x += 4) colours.insert(image.pixel(x, y));
+  return int(colours.size());
 }
 
 QString MediaFiles::Path(MediaKind kind) {

@@ -1,14 +1,15 @@
 #pragma once
 // Media files made by the test itself with ffmpeg, in a temporary folder:
 // two seconds of tone in each sound format, twenty seconds of it as WAV, a short H.264 clip with sound,
-// a clip of numbered frames, a 1920x1080 clip, and a file that only claims
-// to be media.
+// a clip of numbered frames, a 1920x1080 clip, twenty seconds of a small
+// clip with sound, and a file that only claims to be media.
 
 #include <QString>
 #include <QTemporaryDir>
 
 enum class MediaKind {
-  Wav, Mp3, OggVorbis, Flac, Mp4H264, NumberedFrames, FullHdVideo, NotMedia, LongWav
+  Wav, Mp3, OggVorbis, Flac, Mp4H264, NumberedFrames, FullHdVideo, NotMedia, LongWav,
+  LongVideo
 };
 
 class MediaFiles {
@@ -24,7 +25,7 @@ class MediaFiles {
   QTemporaryDir dir_;
 };
 
-// Duration of every generated file but the long WAV.
+// Duration of every generated file but the long WAV and the long clip.
 inline constexpr int kGeneratedMediaMs = 2000;
 inline constexpr int kLongWavMs = 20000;
 
@@ -36,3 +37,7 @@ inline constexpr double kFrameGreyStep = 8 * 255 / 219.0;
 // The number of a frame of the numbered clip, read from its corner.
 class QVideoFrame;
 int FrameNumberShown(const QVideoFrame& frame);
+// The colours in a picture, looked at every 4 pixels: the clips' test
+// pattern shows bars of several, where a window left unpainted shows one.
+class QImage;
+int DistinctColours(const QImage& image);

@@ -30,13 +30,6 @@ QStringList MappedLibraries(const QString& part) {
   return found.values();
 }
 
-int DistinctColours(const QImage& image) {
-  QSet<QRgb> colours;
-  for (int y = 0; y < image.height(); y += 4)
-    for (int x = 0; x < image.width(); x += 4) colours.insert(image.pixel(x, y));
-  return int(colours.size());
-}
-
 }  // namespace
 
 class VideoOnXTest : public QObject {

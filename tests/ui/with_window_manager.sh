@@ -5,7 +5,7 @@
 # (Xvfb and openbox, as the end-to-end tests have them), for what only a
 # window manager decides: which window is active once another is shown.
 # The display, the window manager and the test end together, whatever the
-# outcome.
+# outcome. The screen is SCREEN_SIZE (WIDTHxHEIGHT) where that is set.
 #
 # Qt draws without OpenGL here. With it, a video window is drawn by Mesa's
 # software renderer, which compiles code as it runs, and under the
@@ -15,7 +15,7 @@
 source "$(dirname "$0")/../e2e/e2e_lib.sh" "${1:?usage: $0 TEST [ARGUMENTS...]}" unused
 shift
 
-start_display
+start_display ${SCREEN_SIZE:+"$SCREEN_SIZE"}
 mkdir -p -m 700 "$WORK/runtime"
 QT_QPA_PLATFORM=xcb QT_XCB_GL_INTEGRATION=none XDG_RUNTIME_DIR="$WORK/runtime" "$PROGRAM" "$@" &
 TEST_PID=$!

@@ -4,6 +4,7 @@
 #include "freed_memory.h"
 #include "live_wait.h"
 #include "media_file_check.h"
+#include "video_window_placer.h"
 #include "video_window_release.h"
 
 #include "gst_source_gate.h"
@@ -17,8 +18,6 @@
 #include <QMediaMetaData>
 #include <QMediaPlayer>
 #include <QScopeGuard>
-#include <QScreen>
-#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVideoFrame>
@@ -339,50 +338,18 @@ void TMediaPlayer::AttachVideoWindow() {
     connect(videoWindow_->videoSink(), &QVideoSink::videoFrameChanged, this,
             &TMediaPlayer::FrameShown);
     videoWindow_->installEventFilter(this);
+    videoPlacer_ = new TVideoWindowPlacer(*videoWindow_, *window());
   }
   player_->setVideoOutput(videoWindow_);
   const QSize size = player_->metaData().value(QMediaMetaData::Resolution).toSize();
-  videoSize_ = size.isValid() && !size.isEmpty() ? size : kDefaultVideoSize;
-  videoWindow_->resize(videoSize_);
   videoWindow_->setWindowTitle(QFileInfo(fileName_).fileName());
-  FitVideoWindow();
+  videoPlacer_->Fit(size.isValid() && !size.isEmpty() ? size : kDefaultVideoSize);
 }
 
-namespace {
-
-QMargins FrameMargins(const QWidget& window) {
-  const QRect outer = window.frameGeometry(), inner = window.geometry();
-  return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-          outer.bottom() - inner.bottom()};
-}
-
-}  // namespace
-
-// The video's own size where the screen's available area holds it with the
-// frame, else the largest of its shape that it holds; the frame is the
-// video window's own once it is on screen, the main window's until then.
-void TMediaPlayer::FitVideoWindow() {
-  const QScreen* screen = window()->screen();
-  if (videoWindow_ == nullptr || screen == nullptr) return;
-  QMargins frame = FrameMargins(*videoWindow_);
-  if (frame.isNull()) frame = FrameMargins(*window());
-  const QRect area = screen->availableGeometry();
-  const QSize room = area.size().shrunkBy(frame);
-  QSize size = videoSize_;
-  if (size.width() > room.width() || size.height() > room.height())
-    size = size.scaled(room, Qt::KeepAspectRatio);
-  if (videoWindow_->size() != size) videoWindow_->resize(size);
-  if (!videoWindow_->isVisible()) return;
-  const QRect outer(videoWindow_->frameGeometry().topLeft(), size.grownBy(frame));
-  const QPoint inside(std::clamp(outer.left(), area.left(), area.right() + 1 - outer.width()),
-                      std::clamp(outer.top(), area.top(), area.bottom() + 1 - outer.height()));
-  if (inside != outer.topLeft()) videoWindow_->move(inside);
-}
-
-// The frame is known, and the window placed, only once it is on screen.
+// The window manager's close (its button, Alt+F4) stops the video as Stop
+// does, rather than leave it sounding unseen; Play shows the window again.
 bool TMediaPlayer::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == videoWindow_ && (event->type() == QEvent::Show || event->type() == QEvent::Move))
-    QTimer::singleShot(0, this, &TMediaPlayer::FitVideoWindow);
+  if (watched == videoWindow_ && event->type() == QEvent::Close && player_ != nullptr) Stop();
   return QWidget::eventFilter(watched, event);
 }
 

@@ -22,6 +22,7 @@
 
 class QAudioOutput;
 class TGstStreamVolume;
+class TVideoWindowPlacer;
 class QMediaPlayer;
 class QToolButton;
 class QUrl;
@@ -108,13 +109,12 @@ class TMediaPlayer : public QWidget {
   void StartSoundStreamOnce(QMediaPlayer& player, QAudioOutput& output);
   void AttachVideoWindow();
   void ShowVideoWhilePlaying();
-  void FitVideoWindow();
 
   QMediaPlayer* player_ = nullptr;
   QAudioOutput* audioOutput_ = nullptr;
   std::unique_ptr<TGstStreamVolume> streamVolume_;  // where the gain goes
   QVideoWidget* videoWindow_ = nullptr;
-  QSize videoSize_;  // the open video's own
+  TVideoWindowPlacer* videoPlacer_ = nullptr;  // the video window's, deleted with it
   std::array<QToolButton*, kMediaButtonCount> buttons_{};
   QString fileName_;
   int deviceId_ = 0;
