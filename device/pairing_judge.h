@@ -44,11 +44,11 @@ class TPairingJudge {
     highsAbove_ = highsAbove_ * 2 + (first > kTop);
     lowsAbove_ = lowsAbove_ * 2 + (second > kTop);
     if (onTrial_ && TrialContradicted(first, second)) [[unlikely]] {
-      TakeBack(second);
+      TakeBack(first, second);
       return true;
     }
     const int value = first << 8 | second;
-    FollowRun(first, second, value);
+    if (second <= kTop) FollowRun(first, value);
     previous_ = value;
     // Cheapest first: in a well-paired stream the low mask is rarely 0.
     if ((lowsAbove_ & kWindow) != 0 || std::popcount(highsAbove_ & kWindow) < kShiftEvidence) [[likely]]
@@ -65,12 +65,10 @@ class TPairingJudge {
   static constexpr int kNeighbourStep = 32;         // counts from one sample to the next
   static constexpr int kNoValue = -0x10000;         // far from every value
 
-  // Runs are samples in a row whose low byte is 0 to 3.
-  void FollowRun(std::uint8_t first, std::uint8_t second, int value) {
-    if (second > kTop) {
-      inRun_ = false;
-    } else if (!inRun_) {
-      inRun_ = true;
+  // Runs are samples in a row whose low byte is 0 to 3; bit 1 of the low
+  // mask says whether the one before this had a low byte above 3.
+  void FollowRun(std::uint8_t first, int value) {
+    if (lowsAbove_ & 2) {
       runHigh_ = first;
       runOneHigh_ = first > kTop;
       runFromNeighbour_ = std::abs(value - previous_) <= kNeighbourStep;
@@ -87,30 +85,26 @@ class TPairingJudge {
     return first > kTop;
   }
 
-  // The new pairing shows 16 samples of its own before it can move again:
-  // its low bytes count as above 3 until that many have said otherwise.
-  void StartAfresh() {
-    highsAbove_ = 0;
-    lowsAbove_ = kWindow;
-    inRun_ = false;
-    previous_ = kNoValue;
-  }
-
   void Move() {
     onTrial_ = runOneHigh_;
     leftHigh_ = runHigh_;
-    StartAfresh();
+    StartAfresh(kNoValue);
   }
 
-  // Back in the pairing the value above 1023 showed; its run goes on there,
-  // with the high byte this sample's low byte was.
-  void TakeBack(std::uint8_t high) {
+  // Back in the pairing the value above 1023 showed. This sample read the
+  // other way round is the nearest to the sample before the next one (whose
+  // low byte is given up), so that a run there goes on being held.
+  void TakeBack(std::uint8_t first, std::uint8_t second) {
     onTrial_ = false;
-    StartAfresh();
-    inRun_ = true;
-    runHigh_ = high;
-    runOneHigh_ = true;
-    runFromNeighbour_ = true;
+    StartAfresh(second << 8 | first);
+  }
+
+  // The new pairing shows 16 samples of its own before it can move again:
+  // its low bytes count as above 3 until that many have said otherwise.
+  void StartAfresh(int previous) {
+    highsAbove_ = 0;
+    lowsAbove_ = kWindow;
+    previous_ = previous;
   }
 
   // Bit n of each mask: the sample n samples back.
@@ -119,7 +113,6 @@ class TPairingJudge {
   int previous_ = kNoValue;  // the last sample's value in this pairing
   std::uint8_t runHigh_ = 0;
   std::uint8_t leftHigh_ = 0;  // the high byte the pairing left behind showed
-  bool inRun_ = false;
   bool runOneHigh_ = false;        // one high byte, above 3, all through the run
   bool runFromNeighbour_ = false;  // the run began a small step from the sample before
   bool onTrial_ = false;
