@@ -166,8 +166,18 @@ std::uint16_t MinuteTriangle1100To2000(std::size_t k) {
 }
 // From 7.33 V down by 10 counts a sample, below 5 V from sample 48 on.
 std::uint16_t FallFrom1500(std::size_t k) { return std::uint16_t(1500 - 10 * int(k)); }
+// Raw 1283 (0x05 0x03) with one sample of 1284 among them.
+constexpr std::size_t kTouchAt = 40;
+std::uint16_t On1283Touching1284Once(std::size_t k) { return k == kTouchAt ? 1284 : 1283; }
+// 3.42 V (raw 700, 0x02 0xBC) for 40 samples, then up by 16 counts a sample:
+// past 5 V, through raw 1212 (0x04 0xBC).
+std::uint16_t SteadyThenClimbFrom700(std::size_t k) {
+  return std::uint16_t(k < 40 ? 700 : 700 + 16 * int(k - 39));
+}
 
-enum class Glitch { None, StrayByte, LostByte, StartMidSample };
+// StrayByteOf4 adds 0x04, which read as a high byte makes a value just above
+// 1023: near 5 V the wrong pairing comes in a small step.
+enum class Glitch { None, StrayByte, StrayByteOf4, LostByte, StartMidSample };
 constexpr std::size_t kGlitchAt = 30;  // the sample before which it strikes
 
 Bytes WithGlitch(const Values& values, Glitch glitch) {
@@ -176,6 +186,7 @@ Bytes WithGlitch(const Values& values, Glitch glitch) {
   switch (glitch) {
     case Glitch::None: break;
     case Glitch::StrayByte: bytes.insert(at, 0x5A); break;
+    case Glitch::StrayByteOf4: bytes.insert(at, 0x04); break;
     case Glitch::LostByte: bytes.erase(at); break;
     case Glitch::StartMidSample: bytes.erase(bytes.begin()); break;
   }
@@ -232,7 +243,7 @@ TEST_P(Resync, MovesTheMisPairedAndNeverTheWellPaired) {
     EXPECT_EQ(framer.HasPendingByte(), kept % 2 == 1);
     const Values got = ValuesOf(samples);
     const std::size_t head = CommonHead(got, row.values);
-    if (row.glitch == Glitch::StrayByte || row.glitch == Glitch::LostByte) {
+    if (row.glitch != Glitch::None && row.glitch != Glitch::StartMidSample) {
       EXPECT_GE(head, kGlitchAt) << "the samples before the glitch stand";
     }
     // Wrong for a while, then right to the end.
@@ -251,12 +262,19 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"stray_byte_in_noisy_2_50_V", Made(Noisy512), Glitch::StrayByte, 1, k10Bit},
         Row{"stray_byte_in_steady_3_42_V", Made(Steady<700>), Glitch::StrayByte, 1, k10Bit},
         Row{"stray_byte_in_a_slow_ramp_from_3_42_V", Made(SlowRampUp<700>), Glitch::StrayByte, 1, k10Bit},
+        // At 4.89 V: the wrong pairing comes in a small step (raw 1000 to
+        // 1027), then changes its high byte.
+        Row{"stray_0x04_in_a_slow_ramp_from_4_89_V", Made(SlowRampUp<1000>), Glitch::StrayByteOf4, 1, k10Bit},
         Row{"lost_byte_in_a_sine", Made(Sine<0, 1023>), Glitch::LostByte, 1, k10Bit},
         Row{"lost_byte_in_steady_3_42_V", Made(Steady<700>), Glitch::LostByte, 1, k10Bit},
         Row{"opened_mid_sample_of_a_sine", Made(Sine<0, 1023>), Glitch::StartMidSample, 1, k10Bit},
         Row{"opened_mid_sample_of_a_count", Made(CountFrom300), Glitch::StartMidSample, 1, k10Bit},
         Row{"opened_mid_sample_of_a_slow_ramp_from_4_89_V", Made(SlowRampUp<1000>), Glitch::StartMidSample, 1,
             k10Bit},
+        // Moved on a steady 0x02 0xBC, so on trial; the climb's low bytes
+        // end the trial long before 0x04 0xBC.
+        Row{"opened_mid_sample_of_3_42_V_then_a_climb_past_5_V", Made(SteadyThenClimbFrom700), Glitch::StartMidSample,
+            1, k10Bit},
         // Its first 50 samples are below 5 V, which tells the pairing.
         Row{"opened_mid_sample_of_a_triangle_up_to_2000", Made(Triangle2000), Glitch::StartMidSample, 1, k10Bit},
         // Thrown off above 5 V, righted once below it (from sample 48 on).
@@ -290,6 +308,8 @@ INSTANTIATE_TEST_SUITE_P(
             4 * kSamplesPerCount - 16 + 1},
         Row{"opened_on_1026_then_a_slow_ramp_down", Made(SlowRampDown<1026>, kRampLength), Glitch::None, 2,
             3 * kSamplesPerCount - 16 + 1},
+        // Back after one sample of 1284 and on 1283 again: held there.
+        Row{"opened_on_1283_touching_1284_once", Made(On1283Touching1284Once), Glitch::None, 2, kTouchAt - 16 + 1},
         // Both pairings alike (0xFF 0xFF), or both with high bytes above 3
         // (values above 1023 throughout): values cannot tell which is
         // right, so nothing moves.
