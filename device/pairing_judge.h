@@ -11,9 +11,10 @@
 //
 // Values above 1023 look the same where their low byte is 0 to 3 (0x05 0x01
 // is 1281, or 261 paired the other way). Two things tell them apart:
-// - A value above 1023 that moves slowly gets there by a small step from a
-//   neighbour (0x04FF to 0x0500, 0x0504 to 0x0503), and its high byte stays
-//   the same while the low byte stays 0 to 3. Such a run is never moved.
+// - A value above 1023 that moves slowly gets there by a small step (at most
+//   32 counts) from the sample before (0x04FF to 0x0500, 0x0504 to 0x0503),
+//   and its high byte stays the same while the low byte stays 0 to 3. Such
+//   a run is never moved, however long it lasts.
 //   A wrongly paired 10-bit stream gets there by a jump (its high byte is
 //   the true low byte), or changes its "high" byte as its reading moves.
 // - A move made on a run with one high byte throughout (a steady value: the
@@ -27,9 +28,9 @@
 //   slowly never does.
 //
 // What stays out of reach: a steady value whose low byte is 0 to 3 in either
-// reading (moved or not moved until it moves), and a wrong pairing of values
-// that stay above 1023 (both pairings show high bytes above 3), righted only
-// once the values come below 5 V and move there.
+// reading (a wrong pairing stays until it moves), and a wrong pairing of
+// values that stay above 1023 (both pairings show high bytes above 3),
+// righted only once the values come below 5 V for 16 samples.
 
 #include <bit>
 #include <cstdint>
@@ -43,7 +44,7 @@ class TPairingJudge {
   bool AddShowsShift(std::uint8_t first, std::uint8_t second) {
     highsAbove_ = highsAbove_ * 2 + (first > kTop);
     lowsAbove_ = lowsAbove_ * 2 + (second > kTop);
-    if (onTrial_ && TrialContradicted(first, second)) [[unlikely]] {
+    if (trialHigh_ != kNoTrial && TrialContradicted(first, second)) [[unlikely]] {
       TakeBack(first, second);
       return true;
     }
@@ -51,9 +52,10 @@ class TPairingJudge {
     if (second <= kTop) FollowRun(first, value);
     previous_ = value;
     // Cheapest first: in a well-paired stream the low mask is rarely 0.
-    if ((lowsAbove_ & kWindow) != 0 || std::popcount(highsAbove_ & kWindow) < kShiftEvidence) [[likely]]
+    if ((lowsAbove_ & kWindow) != 0 || (highsAbove_ & kWindow) == 0) [[likely]]
       return false;
     if (runFromNeighbour_ && runOneHigh_) return false;  // a value above 1023 drifting
+    if (std::popcount(highsAbove_ & kWindow) < kShiftEvidence) return false;
     Move();
     return true;
   }
@@ -64,6 +66,7 @@ class TPairingJudge {
   static constexpr std::uint8_t kTop = 3;           // the converter's highest high byte
   static constexpr int kNeighbourStep = 32;         // counts from one sample to the next
   static constexpr int kNoValue = -0x10000;         // far from every value
+  static constexpr std::uint8_t kNoTrial = 0;
 
   // Runs are samples in a row whose low byte is 0 to 3; bit 1 of the low
   // mask says whether the one before this had a low byte above 3.
@@ -78,16 +81,15 @@ class TPairingJudge {
   }
 
   bool TrialContradicted(std::uint8_t first, std::uint8_t second) {
-    if (std::abs(int(second) - int(leftHigh_)) > 1) {
-      onTrial_ = false;
+    if (std::abs(int(second) - int(trialHigh_)) > 1) {
+      trialHigh_ = kNoTrial;
       return false;
     }
     return first > kTop;
   }
 
   void Move() {
-    onTrial_ = runOneHigh_;
-    leftHigh_ = runHigh_;
+    trialHigh_ = runOneHigh_ ? runHigh_ : kNoTrial;
     StartAfresh(kNoValue);
   }
 
@@ -95,7 +97,7 @@ class TPairingJudge {
   // other way round is the nearest to the sample before the next one (whose
   // low byte is given up), so that a run there goes on being held.
   void TakeBack(std::uint8_t first, std::uint8_t second) {
-    onTrial_ = false;
+    trialHigh_ = kNoTrial;
     StartAfresh(second << 8 | first);
   }
 
@@ -112,8 +114,8 @@ class TPairingJudge {
   std::uint32_t lowsAbove_ = kWindow;
   int previous_ = kNoValue;  // the last sample's value in this pairing
   std::uint8_t runHigh_ = 0;
-  std::uint8_t leftHigh_ = 0;  // the high byte the pairing left behind showed
+  // On trial, the high byte the pairing left behind showed (above 3).
+  std::uint8_t trialHigh_ = kNoTrial;
   bool runOneHigh_ = false;        // one high byte, above 3, all through the run
   bool runFromNeighbour_ = false;  // the run began a small step from the sample before
-  bool onTrial_ = false;
 };
