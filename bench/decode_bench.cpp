@@ -66,12 +66,8 @@ void BM_FormatVolts(benchmark::State& state) {
 }
 BENCHMARK(BM_FormatVolts);
 
-// Feed() over a chunk of `range(0)` bytes, as a read from the port hands it
-// over; an odd size leaves a lone byte to be paired across chunks.
-void BM_FramerFeed(benchmark::State& state) {
-  const auto chunkSize = std::size_t(state.range(0));
-  std::vector<std::uint8_t> chunk(chunkSize);
-  for (std::size_t i = 0; i < chunkSize; ++i) chunk[i] = std::uint8_t(i * 37 + 11);
+// Feed() over `chunk` again and again, as reads from the port hand it over.
+void FeedChunk(benchmark::State& state, const std::vector<std::uint8_t>& chunk) {
   // On the heap: with a local framer GCC 12 warns, wrongly, that the
   // pending byte may be read uninitialised once Feed() is inlined.
   const auto framer = std::make_unique<TSampleFramer>();
@@ -86,7 +82,27 @@ void BM_FramerFeed(benchmark::State& state) {
   }
   state.SetItemsProcessed(std::int64_t(samples));
 }
+
+// A chunk of `range(0)` bytes; an odd size leaves a lone byte to be paired
+// across chunks.
+void BM_FramerFeed(benchmark::State& state) {
+  std::vector<std::uint8_t> chunk(std::size_t(state.range(0)));
+  for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = std::uint8_t(i * 37 + 11);
+  FeedChunk(state, chunk);
+}
 BENCHMARK(BM_FramerFeed)->Arg(2)->Arg(3)->Arg(64)->Arg(4095)->Arg(4096);
+
+// A reading above 5 V drifting across raw 1280 (1276 to 1283, 48 samples
+// each): long runs of low bytes 0 to 3, which the pairing follows.
+void BM_FramerFeedDrift(benchmark::State& state) {
+  std::vector<std::uint8_t> chunk(std::size_t(state.range(0)));
+  for (std::size_t i = 0; i < chunk.size(); ++i) {
+    const unsigned raw = 1276 + i / 2 / 48 % 8;
+    chunk[i] = std::uint8_t(i % 2 == 0 ? raw >> 8 : raw & 0xFF);
+  }
+  FeedChunk(state, chunk);
+}
+BENCHMARK(BM_FramerFeedDrift)->Arg(64)->Arg(4096);
 
 }  // namespace
 

@@ -111,8 +111,9 @@ TEST(Framing, ResetDropsTheWaitingByte) {
 
 // Resynchronising the pairing after a byte lost or added on the line. The
 // device's converter has 10 bits: a stream paired the wrong way shows its
-// low bytes where the high bytes belong. The samples must not depend on how
-// the stream is cut, so each row is fed whole, byte by byte and in threes.
+// low bytes where the high bytes belong. Values above 1023 must keep their
+// pairing however slowly they move. The samples must not depend on how the
+// stream is cut, so each row is fed whole, byte by byte and in threes.
 namespace pairing {
 
 using Values = std::vector<std::uint16_t>;
@@ -126,12 +127,12 @@ Bytes Encode(const Values& values) {
   return bytes;
 }
 
-constexpr std::size_t kLength = 96;  // samples sent in each row
+constexpr std::size_t kLength = 96;  // samples sent in each short row
 
 // Raw value of sample k of each stream.
-Values Made(std::uint16_t (*at)(std::size_t)) {
+Values Made(std::uint16_t (*at)(std::size_t), std::size_t length = kLength) {
   Values values;
-  for (std::size_t k = 0; k < kLength; ++k) values.push_back(at(k));
+  for (std::size_t k = 0; k < length; ++k) values.push_back(at(k));
   return values;
 }
 template <std::uint16_t kRaw>
@@ -148,7 +149,35 @@ std::uint16_t Triangle2000(std::size_t k) { return std::uint16_t(20 * std::min(k
 std::uint16_t CountFrom300(std::size_t k) { return std::uint16_t(300 + k); }
 std::uint16_t CountFrom65500(std::size_t k) { return std::uint16_t(65500 + k); }  // wraps to 0
 
-enum class Glitch { None, StrayByte, LostByte, StartMidSample };
+// A device whose input moves by 20 counts a second at 960 samples a second:
+// one count every 48 samples, 192 samples with each low byte of 0 to 3.
+constexpr std::size_t kSamplesPerCount = 48;
+constexpr std::size_t kRampLength = 20 * kSamplesPerCount;  // 20 counts, one second
+template <int kFrom>
+std::uint16_t SlowRampUp(std::size_t k) { return std::uint16_t(kFrom + int(k / kSamplesPerCount)); }
+template <int kFrom>
+std::uint16_t SlowRampDown(std::size_t k) { return std::uint16_t(kFrom - int(k / kSamplesPerCount)); }
+// 1100 to 2000 and back in a minute at 960 samples a second (30 counts a
+// second), each sample the nearest count.
+constexpr std::size_t kMinuteOfSamples = 60 * 960;
+std::uint16_t MinuteTriangle1100To2000(std::size_t k) {
+  const double rise = 1.0 - std::fabs(2.0 * double(k % kMinuteOfSamples) / kMinuteOfSamples - 1.0);
+  return std::uint16_t(1100 + std::lround(rise * 900));
+}
+// From 7.33 V down by 10 counts a sample, below 5 V from sample 48 on.
+std::uint16_t FallFrom1500(std::size_t k) { return std::uint16_t(1500 - 10 * int(k)); }
+// Raw 1283 (0x05 0x03) with one sample of 1284 among them.
+constexpr std::size_t kTouchAt = 40;
+std::uint16_t On1283Touching1284Once(std::size_t k) { return k == kTouchAt ? 1284 : 1283; }
+// 3.42 V (raw 700, 0x02 0xBC) for 40 samples, then up by 16 counts a sample:
+// past 5 V, through raw 1212 (0x04 0xBC).
+std::uint16_t SteadyThenClimbFrom700(std::size_t k) {
+  return std::uint16_t(k < 40 ? 700 : 700 + 16 * int(k - 39));
+}
+
+// StrayByteOf4 adds 0x04, which read as a high byte makes a value just above
+// 1023: near 5 V the wrong pairing comes in a small step.
+enum class Glitch { None, StrayByte, StrayByteOf4, LostByte, StartMidSample };
 constexpr std::size_t kGlitchAt = 30;  // the sample before which it strikes
 
 Bytes WithGlitch(const Values& values, Glitch glitch) {
@@ -157,6 +186,7 @@ Bytes WithGlitch(const Values& values, Glitch glitch) {
   switch (glitch) {
     case Glitch::None: break;
     case Glitch::StrayByte: bytes.insert(at, 0x5A); break;
+    case Glitch::StrayByteOf4: bytes.insert(at, 0x04); break;
     case Glitch::LostByte: bytes.erase(at); break;
     case Glitch::StartMidSample: bytes.erase(bytes.begin()); break;
   }
@@ -167,7 +197,8 @@ struct Row {
   const char* name;
   Values values;
   Glitch glitch;
-  bool resynchronises;  // else every sample is the plain pair of the stream
+  std::uint64_t shifts;   // moves of the pairing; with none, every sample is the plain pair
+  std::size_t mostWrong;  // with moves, samples wrong at most before the pairing is right to the end
 };
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
@@ -178,10 +209,12 @@ Values ValuesOf(const Samples& samples) {
   return values;
 }
 
+std::size_t CommonHead(const Values& a, const Values& b) {
+  return std::size_t(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
+}
+
 std::size_t CommonTail(const Values& a, const Values& b) {
-  std::size_t n = 0;
-  while (n < a.size() && n < b.size() && a[a.size() - 1 - n] == b[b.size() - 1 - n]) ++n;
-  return n;
+  return std::size_t(std::mismatch(a.rbegin(), a.rend(), b.rbegin(), b.rend()).first - a.rbegin());
 }
 
 std::vector<std::size_t> CutsEvery(std::size_t step, std::size_t size) {
@@ -199,52 +232,92 @@ TEST_P(Resync, MovesTheMisPairedAndNeverTheWellPaired) {
     SCOPED_TRACE(piece == 0 ? "in one piece" : piece == 1 ? "byte by byte" : "in threes");
     TSampleFramer framer;
     const Samples samples = FeedInPieces(framer, stream, CutsEvery(piece, stream.size()));
-    if (!row.resynchronises) {
+    EXPECT_EQ(framer.Shifts(), row.shifts);
+    if (row.shifts == 0) {
       EXPECT_EQ(samples, PairsOf(stream));
-      EXPECT_EQ(framer.Shifts(), 0u);
       continue;
     }
-    EXPECT_EQ(framer.Shifts(), 1u);
-    // One byte given up and no other: every other byte in one sample, once.
-    EXPECT_EQ(samples.size(), (stream.size() - 1) / 2);
-    EXPECT_EQ(framer.HasPendingByte(), (stream.size() - 1) % 2 == 1);
+    // The bytes given up and no other: every other byte in one sample, once.
+    const std::size_t kept = stream.size() - std::min<std::size_t>(stream.size(), row.shifts);
+    EXPECT_EQ(samples.size(), kept / 2);
+    EXPECT_EQ(framer.HasPendingByte(), kept % 2 == 1);
     const Values got = ValuesOf(samples);
-    const std::size_t before = row.glitch == Glitch::StartMidSample ? 0 : kGlitchAt;
-    EXPECT_TRUE(std::equal(row.values.begin(), row.values.begin() + std::ptrdiff_t(before), got.begin()))
-        << "the samples before the glitch stand";
-    // Wrong from the glitch on for at most 16 samples, then right to the end.
-    const std::size_t wrong = got.size() - std::min(got.size(), before + CommonTail(got, row.values));
+    const std::size_t head = CommonHead(got, row.values);
+    if (row.glitch != Glitch::None && row.glitch != Glitch::StartMidSample) {
+      EXPECT_GE(head, kGlitchAt) << "the samples before the glitch stand";
+    }
+    // Wrong for a while, then right to the end.
+    const std::size_t wrong = got.size() - std::min(got.size(), head + CommonTail(got, row.values));
     EXPECT_GE(wrong, 1u);
-    EXPECT_LE(wrong, 16u);
+    EXPECT_LE(wrong, row.mostWrong);
   }
 }
+
+// A glitch in a 10-bit stream is righted within 16 samples.
+constexpr std::size_t k10Bit = 16;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Resync,
     testing::Values(
-        Row{"stray_byte_in_noisy_2_50_V", Made(Noisy512), Glitch::StrayByte, true},
-        Row{"stray_byte_in_steady_3_42_V", Made(Steady<700>), Glitch::StrayByte, true},
-        Row{"lost_byte_in_a_sine", Made(Sine<0, 1023>), Glitch::LostByte, true},
-        Row{"lost_byte_in_steady_3_42_V", Made(Steady<700>), Glitch::LostByte, true},
-        Row{"opened_mid_sample_of_a_sine", Made(Sine<0, 1023>), Glitch::StartMidSample, true},
-        Row{"opened_mid_sample_of_a_count", Made(CountFrom300), Glitch::StartMidSample, true},
+        Row{"stray_byte_in_noisy_2_50_V", Made(Noisy512), Glitch::StrayByte, 1, k10Bit},
+        Row{"stray_byte_in_steady_3_42_V", Made(Steady<700>), Glitch::StrayByte, 1, k10Bit},
+        Row{"stray_byte_in_a_slow_ramp_from_3_42_V", Made(SlowRampUp<700>), Glitch::StrayByte, 1, k10Bit},
+        // At 4.89 V: the wrong pairing comes in a small step (raw 1000 to
+        // 1027), then changes its high byte.
+        Row{"stray_0x04_in_a_slow_ramp_from_4_89_V", Made(SlowRampUp<1000>), Glitch::StrayByteOf4, 1, k10Bit},
+        Row{"lost_byte_in_a_sine", Made(Sine<0, 1023>), Glitch::LostByte, 1, k10Bit},
+        Row{"lost_byte_in_steady_3_42_V", Made(Steady<700>), Glitch::LostByte, 1, k10Bit},
+        Row{"opened_mid_sample_of_a_sine", Made(Sine<0, 1023>), Glitch::StartMidSample, 1, k10Bit},
+        Row{"opened_mid_sample_of_a_count", Made(CountFrom300), Glitch::StartMidSample, 1, k10Bit},
+        Row{"opened_mid_sample_of_a_slow_ramp_from_4_89_V", Made(SlowRampUp<1000>), Glitch::StartMidSample, 1,
+            k10Bit},
+        // Moved on a steady 0x02 0xBC, so on trial; the climb's low bytes
+        // end the trial long before 0x04 0xBC.
+        Row{"opened_mid_sample_of_3_42_V_then_a_climb_past_5_V", Made(SteadyThenClimbFrom700), Glitch::StartMidSample,
+            1, k10Bit},
         // Its first 50 samples are below 5 V, which tells the pairing.
-        Row{"opened_mid_sample_of_a_triangle_up_to_2000", Made(Triangle2000), Glitch::StartMidSample, true},
+        Row{"opened_mid_sample_of_a_triangle_up_to_2000", Made(Triangle2000), Glitch::StartMidSample, 1, k10Bit},
+        // Thrown off above 5 V, righted once below it (from sample 48 on).
+        Row{"stray_byte_above_5_V_then_below", Made(FallFrom1500), Glitch::StrayByte, 1, 48 - kGlitchAt + k10Bit},
         // Well paired, values above 1023 included: never moved.
-        Row{"sine_up_to_2000", Made(Sine<0, 2000>), Glitch::None, false},
-        Row{"triangle_up_to_2000", Made(Triangle2000), Glitch::None, false},
-        Row{"count_across_the_top_of_the_range", Made(CountFrom65500), Glitch::None, false},
-        Row{"steady_65535", Made(Steady<65535>), Glitch::None, false},
-        Row{"steady_512", Made(Steady<512>), Glitch::None, false},
-        Row{"steady_1023", Made(Steady<1023>), Glitch::None, false},
+        Row{"sine_up_to_2000", Made(Sine<0, 2000>), Glitch::None, 0, 0},
+        Row{"triangle_up_to_2000", Made(Triangle2000), Glitch::None, 0, 0},
+        Row{"count_across_the_top_of_the_range", Made(CountFrom65500), Glitch::None, 0, 0},
+        Row{"steady_65535", Made(Steady<65535>), Glitch::None, 0, 0},
+        Row{"steady_512", Made(Steady<512>), Glitch::None, 0, 0},
+        Row{"steady_1023", Made(Steady<1023>), Glitch::None, 0, 0},
+        Row{"steady_1200", Made(Steady<1200>), Glitch::None, 0, 0},
+        Row{"steady_2100", Made(Steady<2100>), Glitch::None, 0, 0},
+        // However slowly they cross a multiple of 256 (192 samples with a
+        // low byte of 0 to 3), or 1024 from below.
+        Row{"slow_ramp_up_across_1024", Made(SlowRampUp<1014>, kRampLength), Glitch::None, 0, 0},
+        Row{"slow_ramp_up_across_1280", Made(SlowRampUp<1270>, kRampLength), Glitch::None, 0, 0},
+        Row{"slow_ramp_up_across_1536", Made(SlowRampUp<1526>, kRampLength), Glitch::None, 0, 0},
+        Row{"slow_ramp_up_across_2048", Made(SlowRampUp<2038>, kRampLength), Glitch::None, 0, 0},
+        Row{"slow_ramp_down_across_1536", Made(SlowRampDown<1546>, kRampLength), Glitch::None, 0, 0},
+        Row{"slow_ramp_down_across_1024", Made(SlowRampDown<1034>, kRampLength), Glitch::None, 0, 0},
+        Row{"minute_triangle_from_1100_to_2000", Made(MinuteTriangle1100To2000, kMinuteOfSamples), Glitch::None,
+            0, 0},
+        // Opened on a value above 1023 whose low byte is 0 to 3: it looks
+        // like a wrongly paired 10-bit stream and is moved after 16
+        // samples, and moved back by the first sample out of there (1284,
+        // 1279 or 1023, the 4th or 3rd count on).
+        Row{"opened_on_1280_then_a_slow_ramp_up", Made(SlowRampUp<1280>, kRampLength), Glitch::None, 2,
+            4 * kSamplesPerCount - 16 + 1},
+        Row{"opened_on_1283_then_a_slow_ramp_down", Made(SlowRampDown<1283>, kRampLength), Glitch::None, 2,
+            4 * kSamplesPerCount - 16 + 1},
+        Row{"opened_on_1026_then_a_slow_ramp_down", Made(SlowRampDown<1026>, kRampLength), Glitch::None, 2,
+            3 * kSamplesPerCount - 16 + 1},
+        // Back after one sample of 1284 and on 1283 again: held there.
+        Row{"opened_on_1283_touching_1284_once", Made(On1283Touching1284Once), Glitch::None, 2, kTouchAt - 16 + 1},
         // Both pairings alike (0xFF 0xFF), or both with high bytes above 3
         // (values above 1023 throughout): values cannot tell which is
         // right, so nothing moves.
-        Row{"stray_byte_in_steady_65535", Made(Steady<65535>), Glitch::StrayByte, false},
-        Row{"opened_mid_sample_of_a_sine_from_1100_to_2000", Made(Sine<1100, 2000>), Glitch::StartMidSample, false},
-        Row{"stray_byte_in_a_sine_from_1100_to_2000", Made(Sine<1100, 2000>), Glitch::StrayByte, false},
+        Row{"stray_byte_in_steady_65535", Made(Steady<65535>), Glitch::StrayByte, 0, 0},
+        Row{"opened_mid_sample_of_a_sine_from_1100_to_2000", Made(Sine<1100, 2000>), Glitch::StartMidSample, 0, 0},
+        Row{"stray_byte_in_a_sine_from_1100_to_2000", Made(Sine<1100, 2000>), Glitch::StrayByte, 0, 0},
         // Low bytes of 0 to 3 only: right in both pairings (512, or 2).
-        Row{"stray_byte_in_steady_512", Made(Steady<512>), Glitch::StrayByte, false}),
+        Row{"stray_byte_in_steady_512", Made(Steady<512>), Glitch::StrayByte, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace pairing

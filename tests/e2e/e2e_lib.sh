@@ -302,6 +302,15 @@ rows_differing_from() {
   paste -d ' ' "$baseline" <(bar_column "$window") | awk '$1 != $2 {n++} END {print n + 0}'
 }
 
+# The figures in the main window's text box, read by OCR as one line of digits.
+reading_shown() {
+  timeout 10 import -window "$MAIN_WINDOW" png:- |
+    convert png:- -crop "$EDIT_INSIDE" +repage -resize 400% -colorspace Gray png:- |
+    timeout 30 tesseract stdin stdout --psm 7 -c tessedit_char_whitelist=0123456789. 2>/dev/null |
+    tr -d ' \n'
+}
+shows_reading() { [[ $(reading_shown) == "$1" ]]; }
+
 # The spread of grey levels in the text box, figures against fill, 0 to 255.
 figures_spread() {
   timeout 10 import -window "$MAIN_WINDOW" png:- |

@@ -9,17 +9,6 @@
 source "$(dirname "$0")/e2e_lib.sh"
 
 readonly STEADY=700 BEFORE_GLITCH=20
-readonly READING_BOX=46x17+16+172  # inside the text box Edit1's frame
-
-# The text box's figures, read by OCR as one line of digits.
-reading_shown() {
-  timeout 10 import -window "$MAIN_WINDOW" png:- |
-    convert png:- -crop "$READING_BOX" +repage -resize 400% -colorspace Gray png:- |
-    timeout 30 tesseract stdin stdout --psm 7 -c tessedit_char_whitelist=0123456789. 2>/dev/null |
-    tr -d ' \n'
-}
-shows_reading() { [[ $(reading_shown) == "$1" ]]; }
-
 feed_steady() { local i; for ((i = 0; i < $1; i++)); do feed_sim "$STEADY"; done; }
 
 # Row 10 of the bar's column: the bare track while the reading is below 5 V.

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -94,9 +95,16 @@ void CheckReading(const TReading& reading, std::uint8_t high, std::uint8_t low,
 
 // Feeds the stream piece by piece and checks each sample as it comes out.
 // Samples follow the stream's pairs in order, except that the pairing moves
-// on by one byte, giving that byte up, right after a sample that ends a run
-// of 16 since the last move in which no low byte was above 3 and at least 8
-// high bytes were: a stream only a wrongly paired 10-bit converter sends.
+// on by one byte, giving that byte up, right after a sample that
+// - ends 16 since the last move in which no low byte was above 3 and at
+//   least 8 high bytes were (a stream only a wrongly paired 10-bit converter
+//   sends), unless those samples lie in a run of low bytes 0 to 3 that began
+//   at most 32 counts from the sample before it and kept one high byte above
+//   3 throughout (a value above 1023 drifting); or
+// - shows a high byte above 3 while a move made on such a run with one high
+//   byte H is on trial and its low byte is H or next to it (the move is taken
+//   back, and the run goes on with that low byte as its high byte). A low
+//   byte further from H ends the trial.
 class StreamChecker {
  public:
   explicit StreamChecker(const FuzzInput& input) : input_(input) {}
@@ -136,20 +144,63 @@ class StreamChecker {
     TakeEvidence(high, low);
   }
 
+  using Sample = std::pair<std::uint8_t, std::uint8_t>;  // high byte, low byte
+
+  struct Run {
+    std::uint8_t high = 0;
+    bool oneHigh = false;
+    bool fromNeighbour = false;
+  };
+
   void TakeEvidence(std::uint8_t high, std::uint8_t low) {
-    sinceShift_.push_back({high, low});
     shiftJustMade_ = false;
-    if (sinceShift_.size() < 16) return;
-    int highsAbove = 0;
-    bool lowAbove = false;
-    for (std::size_t i = sinceShift_.size() - 16; i < sinceShift_.size(); ++i) {
-      highsAbove += sinceShift_[i].first > 3;
-      lowAbove = lowAbove || sinceShift_[i].second > 3;
+    if (trialHigh_ && std::abs(low - *trialHigh_) > 1) trialHigh_.reset();
+    if (trialHigh_ && high > 3) {
+      Moved(low << 8 | high);
+      return;
     }
-    if (lowAbove || highsAbove < 8) return;
+    sinceShift_.push_back({high, low});
+    if (!ShowsWrongTenBitPairing()) return;
+    const Run run = RunNow();
+    if (run.fromNeighbour && run.oneHigh) return;
+    const std::optional<std::uint8_t> trial =
+        run.oneHigh ? std::optional<std::uint8_t>(run.high) : std::nullopt;
+    Moved(std::nullopt);
+    trialHigh_ = trial;
+  }
+
+  bool ShowsWrongTenBitPairing() const {
+    if (sinceShift_.size() < 16) return false;
+    int highsAbove = 0;
+    for (std::size_t i = sinceShift_.size() - 16; i < sinceShift_.size(); ++i) {
+      if (sinceShift_[i].second > 3) return false;
+      highsAbove += sinceShift_[i].first > 3;
+    }
+    return highsAbove >= 8;
+  }
+
+  // The run of low bytes 0 to 3 that the newest sample ends.
+  Run RunNow() const {
+    std::size_t start = sinceShift_.size();
+    while (start > 0 && sinceShift_[start - 1].second <= 3) --start;
+    const std::optional<int> before =
+        start > 0 ? std::optional<int>(ValueOf(sinceShift_[start - 1])) : beforeFirst_;
+    Run run;
+    run.high = sinceShift_[start].first;
+    run.fromNeighbour = before && std::abs(ValueOf(sinceShift_[start]) - *before) <= 32;
+    run.oneHigh = run.high > 3 && std::all_of(sinceShift_.begin() + std::ptrdiff_t(start), sinceShift_.end(),
+                                              [&](const Sample& sample) { return sample.first == run.high; });
+    return run;
+  }
+
+  static int ValueOf(const Sample& sample) { return sample.first << 8 | sample.second; }
+
+  void Moved(std::optional<int> beforeFirst) {
     ++shifts_;
     shiftJustMade_ = true;
     sinceShift_.clear();
+    trialHigh_.reset();
+    beforeFirst_ = beforeFirst;
   }
 
   const FuzzInput& input_;
@@ -158,7 +209,9 @@ class StreamChecker {
   std::size_t samples_ = 0;
   std::size_t shifts_ = 0;
   bool shiftJustMade_ = false;
-  std::vector<std::pair<std::uint8_t, std::uint8_t>> sinceShift_;
+  std::vector<Sample> sinceShift_;
+  std::optional<std::uint8_t> trialHigh_;       // the high byte a move on trial left behind
+  std::optional<int> beforeFirst_;  // the value counted as before the first sample since the move
 };
 
 }  // namespace
