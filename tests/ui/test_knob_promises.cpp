@@ -6,9 +6,10 @@
 // all, where the file plays silently without an error box.
 //
 // A row is a script of steps: r<raw> the device goes on reading raw every
-// 10 ms from then on; open, open48 (a file the server resamples), openbad
-// (not a sound: refused); play, pause, stop, next, prev, step, back the
-// buttons; w<ms> a wait; rec starts the recording there (else it runs from
+// 10 ms from then on; open, open48 (a file the server resamples), opentone
+// (a short one), openbad (not a sound: refused); play, pause, stop, next,
+// prev, step, back the buttons; end waits for the file's end, and every
+// sample of it must have been heard by then; w<ms> a wait; rec starts the recording there (else it runs from
 // the start), so that no other client asks the server for a short latency
 // while the file sits open, as on a user's desktop. The test keeps its own
 // model of what each step leaves (playing or halted, and the gain, from the
@@ -140,6 +141,7 @@ void KnobPromisesTest::knobHoldsItsPromises_data() {
   row("Stop, 5 s, Play", "r1023 open48 rec play w2000 stop w5000 play w1000", 2);
   row("file open 3 s before the first Play", "r1023 open w3000 rec play w800");
   row("file open 6 s before the first Play", "r1023 open48 w6000 rec play w800");
+  row("a short file heard to its end", "r1023 opentone play end w300");
   row("seeks while playing keep the gain",
       "r512 open play w500 step w500 back w500 prev w500 next w400 play w600");
   row("volume kept for the next file", "r256 open play w500 open48 w300 play w600");
@@ -180,6 +182,8 @@ void KnobPromisesTest::RunScript(const QStringList& script, std::vector<StepSeen
     model.haltedBefore = model.state != Halt::Playing;
     model.pressedIntoPlay = model.opening = false;
     Act(step, linked, device, driver, &model);
+    if (step == "end" && recording_)  // halted from here
+      model.mark = (QCoreApplication::processEvents(), recording_->Samples());
     if (step == "openbad") ++*refusals;
     seen->push_back(model);
     if (step.startsWith('w') || step.startsWith('r')) continue;
@@ -219,6 +223,7 @@ void KnobPromisesTest::Act(const QString& step, LinkedWindow& linked, SteadyDevi
   } else if (step.startsWith("open")) {
     const MediaKind kind = step == "open48"  ? MediaKind::LongWav48k
                            : step == "open" ? MediaKind::LongWav
+                           : step == "opentone" ? MediaKind::Wav
                                             : MediaKind::NotMedia;
     driver.TypeInNextDialog(media_.Path(kind));
     form.Button1->click();
@@ -236,6 +241,9 @@ void KnobPromisesTest::Act(const QString& step, LinkedWindow& linked, SteadyDevi
   } else if (step == "stop") {
     press(TMediaButton::Stop);
     if (open) model->state = Halt::Stopped;
+  } else if (step == "end") {
+    QTRY_COMPARE_WITH_TIMEOUT(player.Player()->mediaStatus(), QMediaPlayer::EndOfMedia, 10000);
+    model->state = Halt::Stopped;
   } else if (step == "next") {
     press(TMediaButton::Next);  // sound plays on from its end: it has ended
     if (open) model->state = Halt::Stopped;
@@ -304,6 +312,15 @@ QStringList KnobPromisesTest::CheckRecording(const std::vector<StepSeen>& seen, 
       if (!sound || *sound - from > kFirstSoundMs * kMs)
         wrong << where + QString(": first sound %1 ms after the press")
                              .arg(sound ? QString::number((*sound - from) / kMs) : "never");
+    }
+    if (next < seen.size() && seen[next].step == "end") {
+      const std::optional<qint64> first = heard.FirstAbove(from, int(allowed / 4));
+      qint64 last = end;
+      while (last > from && heard.Magnitude(last - 1) <= int(allowed / 4)) --last;
+      if (!first || last - *first < (kGeneratedMediaMs - 20) * kMs)
+        wrong << where + QString(": %1 ms of the file heard before its end")
+                             .arg(first ? (last - *first) / kMs : 0);
+      continue;
     }
     if (to - from < 4 * kSettledMs * kMs) continue;
     const double level = heard.Rms(to - kSettledMs * kMs, to);

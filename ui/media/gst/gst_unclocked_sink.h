@@ -26,7 +26,10 @@
 // the server reads next is what the file plays next, whatever the estimate.
 // The pipeline still runs on the system clock, so a video's frames keep
 // their times; the sound leads or lags them by no more than the server's
-// buffer (about 0.1 s).
+// buffer (about 0.1 s). An unsynced sink would also pass the end of the
+// stream on as soon as the last sample is written, and Qt's backend, then
+// stopping, would cut off the sound still in the server's buffer: the end
+// is held until the pipeline's clock has passed the last sample.
 //
 // Remove when: pulsesink places sound by what the server has read rather
 // than by the stream clock, or PulseAudio's estimate stops across a cork
