@@ -31,6 +31,7 @@ class SteadyDevice {
  public:
   explicit SteadyDevice(LinkedWindow& linked);
   void Read(quint16 value);
+  void Quiet() { timer_.stop(); }  // sends nothing more
 
  private:
   QTimer timer_;

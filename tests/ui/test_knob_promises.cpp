@@ -6,7 +6,7 @@
 // all, where the file plays silently without an error box.
 //
 // A row is a script of steps: r<raw> the device goes on reading raw every
-// 10 ms from then on; open, open48 (a file the server resamples), opentone
+// 10 ms from then on, until quiet; open, open48 (a file the server resamples), opentone
 // (a short one), openbad (not a sound: refused); play, pause, stop, next,
 // prev, step, back the buttons; end waits for the file's end, and every
 // sample of it must have been heard by then; w<ms> a wait; rec starts the recording there (else it runs from
@@ -78,7 +78,8 @@ enum class Halt { Closed, Stopped, Paused, Playing };
 // recording.
 struct StepSeen {
   QString step;
-  qint64 mark = 0;
+  qint64 mark = 0;  // when it began
+  qint64 done = 0;  // when its click returned
   Halt state = Halt::Closed;
   float gain = 1.0f;
   bool pressedIntoPlay = false;  // Play or resume: the first sound is timed from here
@@ -144,9 +145,9 @@ void KnobPromisesTest::knobHoldsItsPromises_data() {
   row("a short file heard to its end", "r1023 opentone play end w300");
   row("seeks while playing keep the gain",
       "r512 open play w500 step w500 back w500 prev w500 next w400 play w600");
-  row("volume kept for the next file", "r256 open play w500 open48 w300 play w600");
+  row("volume kept for the next file", "r256 quiet open play w500 open48 w300 play w600");
   row("a refused open: nothing open, volume kept",
-      "r1023 open play w400 r256 openbad w300 play r512 open play w600");
+      "r1023 open play w400 r256 quiet openbad w300 play open play w600");
 }
 
 void KnobPromisesTest::knobHoldsItsPromises() {
@@ -182,8 +183,8 @@ void KnobPromisesTest::RunScript(const QStringList& script, std::vector<StepSeen
     model.haltedBefore = model.state != Halt::Playing;
     model.pressedIntoPlay = model.opening = false;
     Act(step, linked, device, driver, &model);
-    if (step == "end" && recording_)  // halted from here
-      model.mark = (QCoreApplication::processEvents(), recording_->Samples());
+    model.done = recording_ ? (QCoreApplication::processEvents(), recording_->Samples()) : 0;
+    if (step == "end") model.mark = model.done;  // halted from here
     if (step == "openbad") ++*refusals;
     seen->push_back(model);
     if (step.startsWith('w') || step.startsWith('r')) continue;
@@ -241,6 +242,8 @@ void KnobPromisesTest::Act(const QString& step, LinkedWindow& linked, SteadyDevi
   } else if (step == "stop") {
     press(TMediaButton::Stop);
     if (open) model->state = Halt::Stopped;
+  } else if (step == "quiet") {
+    device.Quiet();
   } else if (step == "end") {
     QTRY_COMPARE_WITH_TIMEOUT(player.Player()->mediaStatus(), QMediaPlayer::EndOfMedia, 10000);
     model->state = Halt::Stopped;
@@ -293,10 +296,15 @@ QStringList KnobPromisesTest::CheckRecording(const std::vector<StepSeen>& seen, 
     while (next < seen.size() && seen[next].step.startsWith('w')) ++next;
     const qint64 from = step.mark, to = next < seen.size() ? seen[next].mark : end;
     const QString where = QString("step %1 (%2)").arg(index + 1).arg(step.step);
-    const qint64 quietFrom = step.haltedBefore ? from : from + kTailMs * kMs;
+    // A file playing when Open is pressed plays on while the dialog is up.
+    const qint64 haltedFrom = step.opening ? step.done : from;
+    const qint64 quietFrom = step.haltedBefore ? from : haltedFrom + kTailMs * kMs;
     if (step.state != Halt::Playing || step.opening) {
       const int peak = heard.Peak(quietFrom, to);
-      if (peak > 20) wrong << where + QString(": a sample of %1 while halted or opening").arg(peak);
+      if (peak > 20)
+        wrong << where + QString(": a sample of %1 while halted or opening, %2 ms after the step")
+                             .arg(peak)
+                             .arg((heard.FirstAbove(quietFrom, 20).value_or(from) - from) / kMs);
       continue;
     }
     const double allowed = full * step.gain;
