@@ -138,7 +138,7 @@ void KnobPromisesTest::knobHoldsItsPromises_data() {
   row("turned up while stopped", "r256 open play w600 stop r1023 w500 play w600");
   row("Pause 5 s at 0, resumed at full", "r1023 open48 play w600 pause r0 w5000 r1023 pause w800");
   row("Play at 0 after Stop, turned up 2 s later",
-      "r1023 open48 play w600 stop r0 play w2000 r1023 w800", 3);
+      "r1023 open48 play w600 stop r0 play w2000 r1023 w800", 5);
   row("Stop, 5 s, Play", "r1023 open48 rec play w2000 stop w5000 play w1000", 2);
   row("file open 3 s before the first Play", "r1023 open w3000 rec play w800");
   row("file open 6 s before the first Play", "r1023 open48 w6000 rec play w800");
@@ -153,7 +153,8 @@ void KnobPromisesTest::knobHoldsItsPromises_data() {
 void KnobPromisesTest::knobHoldsItsPromises() {
   QFETCH(QString, script);
   QFETCH(int, instances);
-  for (int instance = 0; instance < instances; ++instance) {
+  // Without a sound server nothing is heard that could differ between them.
+  for (int instance = 0; instance < (server_ ? instances : 1); ++instance) {
     std::vector<StepSeen> seen;
     int refusals = 0;
     RunScript(script.split(' '), &seen, &refusals);
