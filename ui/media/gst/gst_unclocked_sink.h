@@ -33,9 +33,10 @@
 //
 // Remove when: pulsesink places sound by what the server has read rather
 // than by the stream clock, or PulseAudio's estimate stops across a cork
-// and never fails after a flush (check with the knob's table test, rows
-// "Stop, 5 s, Play" and "file open ... before the first Play", with no
-// recorder on the sink while the file sits open).
+// and never fails after a flush: the knob's table test
+// (tests/ui/test_knob_promises.cpp) with this call left out, rows "Play at
+// 0 after Stop, turned up 2 s later", "Stop, 5 s, Play" and "file open ...
+// before the first Play", then passes.
 
 #include <gst/gst.h>
 
