@@ -29,11 +29,9 @@
 #include "test_main.h"
 
 #include <QAudioOutput>
-#include <QFile>
 #include <QMediaPlayer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -83,7 +81,7 @@ struct StepSeen {
   Halt state = Halt::Closed;
   float gain = 1.0f;
   bool pressedIntoPlay = false;  // Play or resume: the first sound is timed from here
-  bool opening = false;          // the open's own start-up must be silent
+  bool opening = false;          // an open, silent itself
   bool haltedBefore = true;      // nothing sounding when the step began
 };
 
