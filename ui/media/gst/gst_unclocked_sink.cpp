@@ -7,6 +7,9 @@ namespace {
 // after the stream time of the last sample, for the server's own latency.
 constexpr GstClockTime kServerLatency = 100 * GST_MSECOND;
 constexpr gulong kPollUs = 5000;
+// The server never holds more than the sink's buffer (200 ms): a clock that
+// never gets there does not hold the end for longer than this while playing.
+constexpr gint64 kLongestHoldUs = 1000000;
 
 // What the sink's input has brought since its last segment.
 struct Written {
@@ -30,11 +33,13 @@ void WaitForLastSample(GstPad* pad, GstElement* sink, const Written& written) {
     if (clock != nullptr) gst_object_unref(clock);
     return;
   }
-  while (!GST_PAD_IS_FLUSHING(pad)) {
+  gint64 heldUs = 0;
+  while (!GST_PAD_IS_FLUSHING(pad) && heldUs < kLongestHoldUs) {
     const bool playing = GST_STATE(sink) == GST_STATE_PLAYING;
     if (playing && gst_clock_get_time(clock) >= gst_element_get_base_time(sink) + last + kServerLatency)
       break;
     g_usleep(kPollUs);
+    if (playing) heldUs += kPollUs;
   }
   gst_object_unref(clock);
 }
