@@ -133,6 +133,8 @@ void KnobPromisesTest::knobHoldsItsPromises_data() {
   row("full, then low while playing", "r1023 open play w600 r256 w600 stop w300");
   row("0 at Open: silent until turned up", "r0 open play w600 r1023 w600");
   row("turned down while paused", "r1023 open play w600 pause r256 w500 pause w600");
+  row("turned to 0 while paused and stopped",
+      "r1023 open play w600 pause r0 w300 pause w400 r1023 w400 stop r0 w300 play w400");
   row("turned up while stopped", "r256 open play w600 stop r1023 w500 play w600");
   row("Pause 5 s at 0, resumed at full", "r1023 open48 play w600 pause r0 w5000 r1023 pause w800");
   row("Play at 0 after Stop, turned up 2 s later",
