@@ -20,3 +20,13 @@ LinkedWindow::LinkedWindow(Device present) {
   MapPortTo("COM15", portPath);
   form = std::make_unique<TForm1>();
 }
+
+SteadyDevice::SteadyDevice(LinkedWindow& linked) {
+  QObject::connect(&timer_, &QTimer::timeout, &timer_,
+                   [this, &linked] { linked.device.Send(SampleBytes(value_)); });
+}
+
+void SteadyDevice::Read(quint16 value) {
+  value_ = value;
+  if (!timer_.isActive()) timer_.start(10);
+}

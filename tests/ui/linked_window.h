@@ -6,6 +6,7 @@
 #include "pseudo_terminal.h"
 
 #include <QByteArray>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -22,4 +23,17 @@ struct LinkedWindow {
   // Holds the port's device file: a link to the pseudo-terminal, or none.
   QTemporaryDir portDir;
   std::unique_ptr<TForm1> form;
+};
+
+// The device as it is while the user works: once it has read a value, it
+// sends it every 10 ms.
+class SteadyDevice {
+ public:
+  explicit SteadyDevice(LinkedWindow& linked);
+  void Read(quint16 value);
+  void Quiet() { timer_.stop(); }  // sends nothing more
+
+ private:
+  QTimer timer_;
+  quint16 value_ = 0;
 };

@@ -23,6 +23,7 @@ QString FileNameFor(MediaKind kind) {
     case MediaKind::NotMedia: return "not-media.wav";
     case MediaKind::LongWav: return "long-tone.wav";
     case MediaKind::LongVideo: return "long-clip.mp4";
+    case MediaKind::LongWav48k: return "long-tone-48k.wav";
   }
   return {};
 }
@@ -51,12 +52,31 @@ QStringList EncoderArguments(MediaKind kind) {
       return {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=20", "-f", "lavfi",
               "-i", "sine=frequency=440:duration=20", "-c:v", "libx264", "-preset", "ultrafast",
               "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"};
+    case MediaKind::LongWav48k:
+      return {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=30", "-c:a",
+              "pcm_s16le"};
     case MediaKind::NotMedia: break;
   }
   return {};
 }
 
 }  // namespace
+
+double WavRms(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return 0.0;
+  const QByteArray bytes = file.readAll();
+  const qsizetype data = bytes.indexOf("data");
+  if (data < 0) return 0.0;
+  const qsizetype first = data + 8, count = (bytes.size() - first) / 2;
+  double energy = 0.0;
+  for (qsizetype index = 0; index < count; ++index) {
+    const auto low = quint8(bytes[first + 2 * index]), high = quint8(bytes[first + 2 * index + 1]);
+    const double sample = qint16(quint16(low | (high << 8)));
+    energy += sample * sample;
+  }
+  return count > 0 ? std::sqrt(energy / double(count)) : 0.0;
+}
 
 int FrameNumberShown(const QVideoFrame& frame) {
   const QImage image = frame.toImage();

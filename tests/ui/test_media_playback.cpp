@@ -36,23 +36,6 @@
 
 namespace {
 
-// Root mean square of a 16-bit PCM WAV file's samples, 0 .. 32768.
-double WavRms(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return 0.0;
-  const QByteArray bytes = file.readAll();
-  const qsizetype data = bytes.indexOf("data");
-  if (data < 0) return 0.0;
-  const qsizetype first = data + 8, count = (bytes.size() - first) / 2;
-  double energy = 0.0;
-  for (qsizetype index = 0; index < count; ++index) {
-    const auto low = quint8(bytes[first + 2 * index]), high = quint8(bytes[first + 2 * index + 1]);
-    const double sample = qint16(quint16(low | (high << 8)));
-    energy += sample * sample;
-  }
-  return count > 0 ? std::sqrt(energy / double(count)) : 0.0;
-}
-
 // Whether the process still runs; a zombie nobody has reaped yet does not.
 bool ProcessRuns(qint64 pid) {
   QFile stat(QString("/proc/%1/stat").arg(pid));
@@ -61,24 +44,6 @@ bool ProcessRuns(qint64 pid) {
   const qsizetype afterName = fields.lastIndexOf(')');
   return afterName >= 0 && fields.mid(afterName + 2, 1) != "Z";
 }
-
-// The device as it is while a file plays: it reads the value it is set to
-// every 10 ms.
-class SteadyDevice {
- public:
-  explicit SteadyDevice(LinkedWindow& linked) {
-    QObject::connect(&timer_, &QTimer::timeout, &timer_,
-                     [this, &linked] { linked.device.Send(SampleBytes(value_)); });
-  }
-  void Read(quint16 value) {
-    value_ = value;
-    if (!timer_.isActive()) timer_.start(10);
-  }
-
- private:
-  QTimer timer_;
-  quint16 value_ = 0;
-};
 
 // Outputs made while it lives leave the gain to Qt's volume element, as
 // where no sound server runs; or not, as the row says.

@@ -117,7 +117,7 @@ void TMediaPlayer::Open() {
   if (refusal) throw EMediaError(refusal->toStdString());
   auto* player = new QMediaPlayer(this);
   QAudioOutput* output = streamVolume_->MakeAudioOutput(player);
-  streamVolume_->Apply(*output, volume_, true);  // muted until the stream has been started once
+  streamVolume_->Apply(*output, volume_, false);
   player->setAudioOutput(output);
   const std::optional<QString> failure = LoadSource(*player, QUrl::fromLocalFile(fileName_));
   if (failure || givingUp_) {
@@ -125,33 +125,11 @@ void TMediaPlayer::Open() {
     if (givingUp_) return;
     throw EMediaError(failure->isEmpty() ? kUnknownMediaError : failure->toStdString());
   }
-  StartSoundStreamOnce(*player, *output);
-  if (givingUp_) {
-    delete player;
-    return;
-  }
   Adopt(player, output);
 }
 
 void TMediaPlayer::GiveUpOpening() {
   if (opening_) givingUp_ = true;
-}
-
-// Opening prerolls the file into a sound-server stream that waits, corked,
-// for the first play. PulseAudio's clock of a stream that has never played
-// runs on while it waits, and GStreamer's sink, timed by it, would start the
-// first sound as late as the user took to press Play (after a Stop it is
-// not so). So the open plays the file, muted, until the stream runs, then
-// pauses it and goes back to the start, which prerolls it again at the
-// volume asked for; the first Play then sounds as soon as a later one.
-void TMediaPlayer::StartSoundStreamOnce(QMediaPlayer& player, QAudioOutput& output) {
-  if (player.hasAudio()) {
-    player.play();
-    WaitWhileLive([&] { return givingUp_ || player.position() > 0; }, kSoundStartTimeoutMs);
-    player.pause();
-  }
-  streamVolume_->Apply(output, volume_, false);
-  player.stop();
 }
 
 // setSource returns at once and the verdict arrives later, sometimes as

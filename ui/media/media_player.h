@@ -81,8 +81,6 @@ class TMediaPlayer : public QWidget {
   static constexpr qint64 kSoundStepMs = 100;
   // Longest wait for the backend to accept or refuse a file.
   static constexpr int kOpenTimeoutMs = 15000;
-  // Longest wait, while opening, for the sound stream to start running.
-  static constexpr int kSoundStartTimeoutMs = 2000;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -106,7 +104,6 @@ class TMediaPlayer : public QWidget {
   void SeekTo(qint64 positionMs);
   void FrameShown(const QVideoFrame& frame);
   std::optional<QString> LoadSource(QMediaPlayer& player, const QUrl& source) const;
-  void StartSoundStreamOnce(QMediaPlayer& player, QAudioOutput& output);
   void AttachVideoWindow();
   void ShowVideoWhilePlaying();
 

@@ -1,5 +1,7 @@
 #include "gst_stream_volume.h"
 
+#include "gst_unclocked_sink.h"
+
 #include <QAudioOutput>
 
 #include <gst/gst.h>
@@ -49,7 +51,7 @@ GType TGstStreamVolume::SinkType() {
     g_type_query(parent.type, &query);
     const GType subclass =
         g_type_register_static_simple(parent.type, kStreamVolumeSinkType, query.class_size, nullptr,
-                                      query.instance_size, KeepIfMaking, GTypeFlags(0));
+                                      query.instance_size, InitSink, GTypeFlags(0));
     if (subclass == G_TYPE_INVALID) return GType(G_TYPE_INVALID);
     return gst_element_register(nullptr, kSinkFactoryName, parent.rank, subclass)
                ? subclass
@@ -58,7 +60,12 @@ GType TGstStreamVolume::SinkType() {
   return type;
 }
 
-void TGstStreamVolume::KeepIfMaking(GTypeInstance* instance, gpointer) {
+void TGstStreamVolume::InitSink(GTypeInstance* instance, gpointer) {
+  WriteSoundUnclocked(GST_ELEMENT(instance));
+  KeepIfMaking(instance);
+}
+
+void TGstStreamVolume::KeepIfMaking(GTypeInstance* instance) {
   if (making == nullptr) return;
   if (gpointer kept = g_weak_ref_get(making)) {
     g_object_unref(kept);

@@ -59,7 +59,8 @@ class TGstStreamVolume {
 
  private:
   static GType SinkType();
-  static void KeepIfMaking(GTypeInstance* instance, gpointer);
+  static void InitSink(GTypeInstance* instance, gpointer);
+  static void KeepIfMaking(GTypeInstance* instance);
 
   GWeakRef sink_;
   // What the kept sink was last given: a reading that leaves the gain as it
