@@ -5,17 +5,14 @@
 
 namespace {
 
-// Mono, as the tests' files and recordings are: PipeWire spreads a mono
-// stream over two channels and folds them back for a mono recorder 3 dB
-// louder than PulseAudio does, which would tell the level checks nothing
-// about the program.
+// Stereo, as a desktop's sink and PulseAudio's null sink are.
 constexpr const char* kNullSink = R"(context.objects = [
     { factory = adapter
         args = {
             factory.name            = support.null-audio-sink
             node.name               = pelk_test_sink
             media.class             = Audio/Sink
-            audio.position          = [ MONO ]
+            audio.position          = [ FL FR ]
             monitor.channel-volumes = true
         }
     }
