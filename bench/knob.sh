@@ -79,7 +79,7 @@ quantum_meanwhile() {
   [[ -n $graph ]] || return 0
   local folder=$work/profile-${1// /-}
   mkdir -p "$folder"
-  (cd "$folder" && XDG_RUNTIME_DIR=$graph timeout -s INT 5 pw-profiler >/dev/null 2>&1
+  (cd "$folder" && { XDG_RUNTIME_DIR=$graph timeout -s INT 5 pw-profiler >/dev/null 2>&1 || true; }
    awk -F'\t' -v label="$1" '$4 > m { m = $4 } END { printf "%s\t%d\n", label, m * 48000 / 1e6 + 0.5 }' \
      profiler.log >>"$work/quanta.tsv") &
   profilers+=($!)

@@ -91,16 +91,22 @@ double ProcessesCpuSeconds(const QList<qint64>& ids) {
   return seconds;
 }
 
-// Runs of 10 ms windows below half the tone's level, from `from` to `to`.
+// Runs of 10 ms windows below half the tone's level, from `from` to `to`;
+// where each began and how long it lasted goes to stderr.
 int Dropouts(const SinkRecording& recording, qint64 from, qint64 to) {
   int runs = 0;
-  bool inRun = false;
+  qint64 runStart = -1;
   for (qint64 start = from; start + kWindow <= to; start += kWindow) {
     const bool low = recording.Rms(start, start + kWindow) < kToneRms / 2;
-    runs += low && !inRun;
-    inRun = low;
+    if (low && runStart < 0) runStart = start;
+    if (low || runStart < 0) continue;
+    ++runs;
+    std::fprintf(stderr, "dropout %.2f s into the measure, %lld ms\n",
+                 double(runStart - from) / SinkRecording::kRate,
+                 static_cast<long long>((start - runStart) * 1000 / SinkRecording::kRate));
+    runStart = -1;
   }
-  return runs;
+  return runs + (runStart >= 0);
 }
 
 // The device on the window's port: as many readings of full scale as are

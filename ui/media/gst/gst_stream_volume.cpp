@@ -1,5 +1,6 @@
 #include "gst_stream_volume.h"
 
+#include "gst_sink_clock.h"
 #include "gst_stream_latency.h"
 
 #include <QAudioOutput>
@@ -62,6 +63,7 @@ GType TGstStreamVolume::SinkType() {
 
 void TGstStreamVolume::KeepIfMaking(GTypeInstance* instance, gpointer) {
   AskForShortStreamLatency(G_OBJECT(instance));
+  FollowClockByResampling(G_OBJECT(instance));
   if (making == nullptr) return;
   if (gpointer kept = g_weak_ref_get(making)) {
     g_object_unref(kept);
