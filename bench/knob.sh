@@ -38,6 +38,11 @@ await() {  # await SECONDS COMMAND...
 
 mkdir -m 700 -p "$work/runtime"
 servers=${PELK_KNOB_SERVERS:-pulseaudio pipewire}
+# Both helpers come with the tests' support library (a build with tests).
+if [[ ! -x $bench/pelk-sound-server || ! -x $bench/pelk-bench-stream ]]; then
+  echo "no pelk-sound-server or pelk-bench-stream in $bench (a build without tests): PulseAudio only" >&2
+  servers=pulseaudio
+fi
 
 # start_server KIND: sets server (its address), sink, name, and for PipeWire
 # graph (its runtime folder) and holder (the descriptor whose closing stops it).
@@ -152,6 +157,7 @@ for kind in $servers; do
   measure_pipeline "$name: bare pipeline, gain on the volume element (never 0)" element
   measure_pipeline "$name: bare pipeline, gain on the sink's stream volume" stream
   stop_server
+  [[ -x $bench/pelk-bench-stream ]] || continue
   say "$kind: the program alone"
   PELK_TEST_SOUND_SERVER=$kind "$bench/pelk-bench-stream" --seconds 20 >>"$work/alone.tsv" \
     2>>"$work/alone.log" || echo "$kind: the stream bench failed" >&2
@@ -170,6 +176,6 @@ awk -F'\t' '{ printf "| %s | %s |\n", $1, $2 }' "$work/quanta.tsv" 2>/dev/null |
 echo
 echo "| the program alone, 20 s | server | quantum (frames) | dropouts | CPU of the program (% of a core) | CPU of the server |"
 echo "|---|---|---|---|---|---|"
-awk -F'\t' '{ printf "| %s | %s | %s | %s | %s | %s |\n", $1, $2, $4, $5, $6, $7 }' "$work/alone.tsv"
+awk -F'\t' '{ printf "| %s | %s | %s | %s | %s | %s |\n", $1, $2, $4, $5, $6, $7 }' "$work/alone.tsv" 2>/dev/null || true
 echo
 echo "Raw results: $work"
