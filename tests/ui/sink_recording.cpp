@@ -15,16 +15,23 @@ constexpr int kStartTimeoutMs = 10000;
 
 }  // namespace
 
-SinkRecording::SinkRecording(const NullSinkServer& server) {
+SinkRecording::SinkRecording(const NullSinkServer& server, int latencyMs) {
   QObject::connect(&recorder_, &QProcess::readyReadStandardOutput, &recorder_,
-          [this] { recorded_.append(recorder_.readAllStandardOutput()); });
-  // A short latency, so that marks and sound line up within a few ms.
+          [this] { KeepLeftChannel(recorder_.readAllStandardOutput()); });
   recorder_.start("parecord", {"--server=" + server.Address(), "--device=" + server.MonitorSource(),
-                               "--raw", "--format=s16le", "--channels=1",
-                               QString("--rate=%1").arg(kRate), "--latency-msec=5"});
+                               "--raw", "--format=s16le", "--channels=2",
+                               QString("--rate=%1").arg(kRate),
+                               QString("--latency-msec=%1").arg(latencyMs)});
 }
 
 SinkRecording::~SinkRecording() { StopProcess(recorder_); }
+
+void SinkRecording::KeepLeftChannel(const QByteArray& stereo) {
+  pending_.append(stereo);
+  const qsizetype frames = pending_.size() / 4;
+  for (qsizetype frame = 0; frame < frames; ++frame) recorded_.append(pending_.constData() + 4 * frame, 2);
+  pending_.remove(0, frames * 4);
+}
 
 bool SinkRecording::Started() {
   QDeadlineTimer deadline(kStartTimeoutMs);

@@ -1,6 +1,8 @@
 #pragma once
 // Records what a NullSinkServer's sink plays, with parecord on the sink's
-// monitor, as 16-bit mono samples at a fixed rate. Marks taken while it runs
+// monitor, as 16-bit samples of its left channel at a fixed rate: a mono
+// stream plays there at its own level on either server (folded into one
+// channel, PipeWire adds the two, PulseAudio averages them). Marks taken while it runs
 // say how much had been recorded at a moment, so that what came after it
 // can be looked at alone.
 
@@ -16,7 +18,9 @@ class SinkRecording {
  public:
   static constexpr int kRate = 48000;
 
-  explicit SinkRecording(const NullSinkServer& server);
+  // A short latency by default, so that marks and sound line up within a
+  // few ms; on PipeWire a recorder's latency also bounds the graph's quantum.
+  explicit SinkRecording(const NullSinkServer& server, int latencyMs = 5);
   ~SinkRecording();
   SinkRecording(const SinkRecording&) = delete;
   SinkRecording& operator=(const SinkRecording&) = delete;
@@ -42,6 +46,9 @@ class SinkRecording {
   QString Errors();
 
  private:
+  void KeepLeftChannel(const QByteArray& stereo);
+
   QProcess recorder_;
+  QByteArray pending_;  // stereo frames not yet split
   QByteArray recorded_;
 };

@@ -95,7 +95,7 @@ class MediaPlaybackTest : public QObject {
 void MediaPlaybackTest::initTestCase() {
   if (qEnvironmentVariable("PELK_TEST_SOUND") != "null-sink") return;
   server_ = std::make_unique<NullSinkServer>();
-  QVERIFY2(server_->Ready(), qPrintable("PulseAudio did not start: " + server_->Log()));
+  QVERIFY2(server_->Ready(), qPrintable("The sound server did not start: " + server_->Log()));
   qputenv("PULSE_SERVER", server_->Address().toLocal8Bit());
 }
 
@@ -326,10 +326,17 @@ void MediaPlaybackTest::serverEndsWithAnAbortedTest() {
   aborting.start(SOUND_SERVER_ORPHAN, QStringList());
   QVERIFY(aborting.waitForFinished(30000));
   QCOMPARE(aborting.exitStatus(), QProcess::CrashExit);
-  bool isNumber = false;
-  const qint64 serverPid = aborting.readAllStandardOutput().trimmed().toLongLong(&isNumber);
-  QVERIFY2(isNumber, qPrintable(aborting.readAllStandardError()));
-  QTRY_VERIFY_WITH_TIMEOUT(!ProcessRuns(serverPid), 10000);
+  QList<qint64> serverPids;
+  for (const QByteArray& line : aborting.readAllStandardOutput().split('\n')) {
+    bool isNumber = false;
+    const qint64 id = line.toLongLong(&isNumber);
+    if (isNumber) serverPids << id;
+  }
+  // PulseAudio is one process; PipeWire's graph, session manager and
+  // PulseAudio server are three.
+  QVERIFY2(serverPids.size() == (server_->Kind() == SoundServerKind::PipeWire ? 3 : 1),
+           qPrintable(aborting.readAllStandardError()));
+  for (const qint64 serverPid : serverPids) QTRY_VERIFY_WITH_TIMEOUT(!ProcessRuns(serverPid), 10000);
 }
 
 PELK_UI_TEST_MAIN(MediaPlaybackTest)

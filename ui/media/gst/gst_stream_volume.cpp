@@ -1,5 +1,7 @@
 #include "gst_stream_volume.h"
 
+#include "gst_sink_clock.h"
+#include "gst_stream_latency.h"
 #include "gst_unclocked_sink.h"
 
 #include <QAudioOutput>
@@ -61,6 +63,8 @@ GType TGstStreamVolume::SinkType() {
 }
 
 void TGstStreamVolume::InitSink(GTypeInstance* instance, gpointer) {
+  AskForShortStreamLatency(G_OBJECT(instance));
+  FollowClockByResampling(G_OBJECT(instance));
   WriteSoundUnclocked(GST_ELEMENT(instance));
   KeepIfMaking(instance);
 }
