@@ -9,34 +9,25 @@
 // asked for last is kept across opens, so a new file sounds at it from its
 // first sample.
 
-#include "media_buttons.h"
+#include "media_button_row.h"
+#include "media_opening.h"
+#include "media_transport.h"
+#include "video_window.h"
 
 #include <QString>
 #include <QWidget>
 
-#include <array>
-#include <functional>
 #include <memory>
-#include <optional>
-#include <stdexcept>
 
 class QAudioOutput;
 class TGstStreamVolume;
-class TVideoWindowPlacer;
 class QMediaPlayer;
 class QToolButton;
-class QUrl;
-class QVideoFrame;
 class QVideoWidget;
 
-// Opening media failed; the message is the backend's own text.
-class EMediaError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-inline constexpr const char* kUnknownMediaError = "Unknown error code";
-
+// Made of parts: the buttons (media_button_row.h), what they do to the open
+// media (media_transport.h), the open (media_opening.h) and the video's
+// window (video_window.h); it keeps the open media and its gain.
 class TMediaPlayer : public QWidget {
   Q_OBJECT
 
@@ -52,11 +43,11 @@ class TMediaPlayer : public QWidget {
   // EMediaError and leaves no media open. The window stays live while it
   // waits, under a busy cursor: Opening() holds meanwhile.
   void Open();
-  bool Opening() const { return opening_; }
+  bool Opening() const { return opening_.Opening(); }
   // Makes an open under way give up: its waits end at once, and it returns
   // with no media open and no error. For a window that closes while a file
   // is slow to answer.
-  void GiveUpOpening();
+  void GiveUpOpening() { opening_.GiveUp(); }
   // Stops and releases the open media, if any.
   void Close();
 
@@ -72,56 +63,34 @@ class TMediaPlayer : public QWidget {
   // The open media's player and audio output; none while nothing is open.
   QMediaPlayer* Player() const { return player_; }
   QAudioOutput* AudioOutput() const { return audioOutput_; }
-  QToolButton* Button(TMediaButton button) const { return buttons_[ButtonIndex(button)]; }
+  QToolButton* Button(TMediaButton button) const { return buttons_.Button(button); }
   // The window a video plays in; none until a video has been opened.
-  QVideoWidget* VideoWindow() const { return videoWindow_; }
+  QVideoWidget* VideoWindow() const { return video_.Widget(); }
 
   // Sound without frames steps by this much; video steps by one frame from
   // the frame on screen.
-  static constexpr qint64 kSoundStepMs = 100;
+  static constexpr qint64 kSoundStepMs = TMediaTransport::kSoundStepMs;
   // Longest wait for the backend to accept or refuse a file.
-  static constexpr int kOpenTimeoutMs = 15000;
+  static constexpr int kOpenTimeoutMs = TMediaOpening::kTimeoutMs;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void CreateButtons();
-  void LayOutButtons();
-  void UpdateButtons(bool focusFollowsState = false);
-  void FocusUndoingButton();
-  void Adopt(QMediaPlayer* player, QAudioOutput* output);
+  QMediaPlayer* MakePlayer();
+  void Adopt(QMediaPlayer& player);
   void Press(TMediaButton button);
-  void Play();
-  void PauseOrResume();
-  void Stop();
-  void HaltMuted(const std::function<void()>& halt);
-  void GoToEnd();
-  void StepBy(int steps);
-  std::optional<double> FrameRate() const;
-  qint64 EndPosition() const;
-  void SeekTo(qint64 positionMs);
-  void FrameShown(const QVideoFrame& frame);
-  std::optional<QString> LoadSource(QMediaPlayer& player, const QUrl& source) const;
-  void AttachVideoWindow();
-  void ShowVideoWhilePlaying();
+  void Mute(bool muted);
 
+  TMediaButtonRow buttons_;
+  TMediaOpening opening_;
+  TVideoWindow video_;
   QMediaPlayer* player_ = nullptr;
   QAudioOutput* audioOutput_ = nullptr;
+  std::unique_ptr<TMediaTransport> transport_;  // the open media's
   std::unique_ptr<TGstStreamVolume> streamVolume_;  // where the gain goes
-  QVideoWidget* videoWindow_ = nullptr;
-  TVideoWindowPlacer* videoPlacer_ = nullptr;  // the video window's, deleted with it
-  std::array<QToolButton*, kMediaButtonCount> buttons_{};
   QString fileName_;
   int deviceId_ = 0;
   int opensDone_ = 0;
-  bool opening_ = false;
-  bool givingUp_ = false;
   float volume_ = 1.0f;
-  // The stream time of the frame on screen, and how far frame times run
-  // ahead of the player's position; unknown until a frame of the open
-  // video has been shown.
-  std::optional<qint64> frameOnScreenUs_;
-  std::optional<qint64> frameTimeOffsetUs_;
 };
