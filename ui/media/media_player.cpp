@@ -64,6 +64,12 @@ void TMediaPlayer::Adopt(QMediaPlayer& player) {
   });
   if (player_->hasVideo()) video_.Attach(*player_, fileName_);
   buttons_.Update(player_);
+  TellGainAgain();
+}
+
+void TMediaPlayer::TellGainAgain() {
+  streamVolume_->SendAgain();
+  streamVolume_->Apply(*audioOutput_, volume_, false);
 }
 
 void TMediaPlayer::Close() {
@@ -90,5 +96,7 @@ void TMediaPlayer::Mute(bool muted) {
 }
 
 void TMediaPlayer::Press(TMediaButton button) {
-  if (transport_ != nullptr) transport_->Press(button);
+  if (transport_ == nullptr) return;
+  if (button == TMediaButton::Play || button == TMediaButton::Pause) TellGainAgain();
+  transport_->Press(button);
 }

@@ -81,6 +81,7 @@ class TMediaPlayer : public QWidget {
   void Adopt(QMediaPlayer& player);
   void Press(TMediaButton button);
   void Mute(bool muted);
+  void TellGainAgain();
 
   TMediaButtonRow buttons_;
   TMediaOpening opening_;

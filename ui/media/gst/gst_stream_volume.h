@@ -51,6 +51,14 @@ class TGstStreamVolume {
   // Sends the gain, 0 silent .. 1 full, to the kept sink's stream with
   // Qt's volume at full, or else to Qt's volume element.
   void Apply(QAudioOutput& output, float gain, bool muted);
+  // Sends the gain again at the next Apply, unchanged or not. The sink
+  // hands its gain to the server only with the stream it creates once the
+  // file is ready to play, and a server may set a stream's volume itself
+  // then (PipeWire's pulse server ignores the one given at creation, and
+  // its session manager restores the volume the program's last stream
+  // had): once the stream stands, and before each Play, the gain is told
+  // again.
+  void SendAgain() { sentGain_ = -1.0f; }
 
   // Off, outputs made from now on leave the gain to Qt's volume element,
   // as where no sound server runs: the tests take that route with one too.
