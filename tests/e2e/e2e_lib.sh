@@ -138,6 +138,23 @@ start_program() {
   started "$PROGRAM_PID"
 }
 
+# start_sound_server: a private PulseAudio server with a null sink, which
+# the program's later runs play into (PROGRAM_ENV gains its address). With
+# no server the program's sound has nowhere to go and never plays.
+sound_server_answers() { timeout 10 pactl -s "$PULSE_ADDRESS" info >/dev/null 2>&1; }
+start_sound_server() {
+  command -v pulseaudio >/dev/null && command -v pactl >/dev/null ||
+    fail "pulseaudio or pactl is missing (tools/setup.sh installs them)"
+  PULSE_ADDRESS=unix:$WORK/pulse-native
+  pulseaudio --daemonize=no -n --use-pid-file=no --exit-idle-time=-1 --log-target=stderr \
+    --load="module-null-sink sink_name=pelk_e2e_sink" \
+    --load="module-native-protocol-unix auth-anonymous=1 socket=$WORK/pulse-native" \
+    >"$WORK/pulseaudio.log" 2>&1 &
+  started $!
+  await "sound server" 30 sound_server_answers
+  PROGRAM_ENV+=(PULSE_SERVER="$PULSE_ADDRESS")
+}
+
 # use_scheme NAME: the program takes qt6ct's bundled colour scheme NAME (or
 # the scheme file NAME, a path), or Qt's own palette for qt-default
 # (PROGRAM_ENV is set anew).

@@ -65,6 +65,7 @@ done
 # loop), and with a sound playing.
 command -v sox >/dev/null || fail "sox is missing (tools/setup.sh installs it)"
 sox -q -n -r 44100 -c 1 "$WORK/tone.wav" synth 30 sine 440
+start_sound_server
 for state in "the file dialog up" "a sound playing"; do
   start_program "$FAR_END"
   await_main_window "$PROGRAM_PID"
