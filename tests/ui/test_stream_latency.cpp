@@ -60,8 +60,9 @@ void StreamLatencyTest::initTestCase() {
 // times a second, the long tone (20 s at 44.1 kHz, its stream's rate)
 // plays through; every cycle of the graph over 3 s in its middle is looked
 // at, and every 10 ms of the recording from 1 s after the first sound to
-// 1 s before the end. (Before the sink followed the clock by resampling, a
-// gap of 30 to 40 ms came 10 to 15 s into most plays.)
+// 1 s before the end. (While the sink followed Qt's system clock, correcting
+// its skew in whole segments, a gap of 30 to 40 ms came 10 to 15 s into
+// most plays on PipeWire.)
 void StreamLatencyTest::programAloneOnTheGraph() {
   const QString path = media_.Path(MediaKind::LongWav);
   QVERIFY(!path.isEmpty());

@@ -1,6 +1,5 @@
 #include "gst_stream_volume.h"
 
-#include "gst_sink_clock.h"
 #include "gst_stream_latency.h"
 #include "gst_unclocked_sink.h"
 
@@ -64,7 +63,6 @@ GType TGstStreamVolume::SinkType() {
 
 void TGstStreamVolume::InitSink(GTypeInstance* instance, gpointer) {
   AskForShortStreamLatency(G_OBJECT(instance));
-  FollowClockByResampling(G_OBJECT(instance));
   WriteSoundUnclocked(GST_ELEMENT(instance));
   KeepIfMaking(instance);
 }
